@@ -1,0 +1,159 @@
+#include "tests/window/harness/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <system_error>
+
+extern char** environ;
+
+namespace sorn::window_test {
+namespace {
+
+std::vector<std::string> merged_environment(
+    const std::vector<std::pair<std::string, std::string>>& additions) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : additions) variables[name] = value;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const LaunchSpec& spec) : name_(spec.program.filename()) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+  if (!spec.working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory.c_str());
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+
+  std::vector<std::string> arguments{spec.program.string()};
+  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  auto environment = merged_environment(spec.environment);
+  const int error = posix_spawn(&pid_, spec.program.c_str(), &actions, &attributes,
+                                pointers_to(arguments).data(), pointers_to(environment).data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(pipe_fds[1]);
+  if (error != 0) {
+    close(pipe_fds[0]);
+    throw std::system_error(error, std::generic_category(), "cannot start " + spec.program.string());
+  }
+  reader_ = std::thread(&ChildProcess::read_stderr, this, pipe_fds[0]);
+}
+
+ChildProcess::~ChildProcess() {
+  kill_process_group();
+  stop_reading_ = true;
+  reader_.join();
+}
+
+// Polls with a short timeout so that a grandchild that left the process group
+// with the pipe still open cannot keep the destructor waiting.
+void ChildProcess::read_stderr(int fd) {
+  std::string pending;
+  char buffer[4096];
+  while (!stop_reading_) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, 100) <= 0) continue;
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(count));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      // Echoed so that a failing test's output shows what the program said.
+      std::fprintf(stderr, "[%s] %s\n", name_.c_str(), line.c_str());
+      std::lock_guard lock(lines_mutex_);
+      lines_.push_back(std::move(line));
+      line_added_.notify_all();
+    }
+  }
+  close(fd);
+  std::lock_guard lock(lines_mutex_);
+  if (!pending.empty()) lines_.push_back(std::move(pending));
+  stderr_closed_ = true;
+  line_added_.notify_all();
+}
+
+std::optional<StderrLine> ChildProcess::wait_for_line(const std::string& fragment,
+                                                      std::chrono::milliseconds timeout,
+                                                      std::size_t from) {
+  std::optional<StderrLine> match;
+  std::unique_lock lock(lines_mutex_);
+  line_added_.wait_for(lock, timeout, [&] {
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      if (lines_[i].find(fragment) != std::string::npos) {
+        match = StderrLine{i, lines_[i]};
+        return true;
+      }
+    }
+    return stderr_closed_;
+  });
+  return match;
+}
+
+std::vector<std::string> ChildProcess::stderr_lines() const {
+  std::lock_guard lock(lines_mutex_);
+  return lines_;
+}
+
+std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!reap(WNOHANG)) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return exit_code_;
+}
+
+bool ChildProcess::reap(int options) {
+  if (exit_code_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, options) != pid_) return false;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+// The group outlives its leader while a backend it started still runs.
+void ChildProcess::kill_process_group() {
+  kill(-pid_, SIGKILL);
+  reap(0);
+}
+
+}  // namespace sorn::window_test
