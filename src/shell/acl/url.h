@@ -19,6 +19,13 @@ struct Url {
   std::string pathname;
   std::string search;    // without "?"
   std::string hash;      // without "#"
+
+  // What the strings above cannot show: a host, query or fragment that is
+  // present but empty, and a path that is one opaque string ("mailto:x").
+  bool has_host = false;
+  bool has_query = false;
+  bool has_hash = false;
+  bool opaque_path = false;
 };
 
 // Parses an absolute URL (or `input` against `base`). Fails with a short
