@@ -111,7 +111,7 @@ const CommandManifest dialog_manifest = {
 const CommandManifest shell_manifest = {
     "shell", {"execute", "kill", "open", "spawn", "stdin_write"}, {"allow-open"}};
 
-// The file-system plug-in.
+// The file-system plug-in: a permission and the commands it allows.
 struct CommandGroup {
   std::string_view identifier;
   Names commands;
@@ -320,7 +320,8 @@ PermissionManifest fs_manifest() {
   std::vector<Permission> permissions;
   add_command_permissions(permissions, fs_commands, fs_wider_allows);
   for (const auto& group : fs_access_permissions)
-    permissions.push_back(make_permission(std::string(group.identifier), to_strings(group.commands)));
+    permissions.push_back(
+        make_permission(std::string(group.identifier), to_strings(group.commands)));
   for (auto identifier : fs_empty_permissions)
     permissions.push_back(make_permission(std::string(identifier)));
   add_scope_permissions(permissions);
