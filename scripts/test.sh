@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds Sorn and runs every test: the thread sanitizer's tests in a build of
+# their own, then the unit and window tests, the window tests on a private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-test -j "$jobs"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORN_TSAN=ON -DSORN_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs"
+
+source scripts/xvfb.sh
+trap stop_xvfb EXIT
+start_xvfb
+export WEBKIT_DISABLE_DMABUF_RENDERER=1
+
+status=0
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan || status=1
+ctest --test-dir build-test --output-on-failure -j "$jobs" || status=1
+exit "$status"
