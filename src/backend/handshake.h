@@ -1,0 +1,30 @@
+#pragma once
+// The wait for the backend's ready file, after the backend has started.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "backend/os/os.h"
+#include "backend/supervisor_settings.h"
+#include "shell/result.h"
+#include "shell/window_handle.h"
+
+namespace sorn::backend {
+
+// "Failed to emit event: " followed by the shell's error text.
+std::string format_emit_error(const std::string& shell_error);
+
+// "ExitStatus(ExitStatus(c))".
+std::string exit_status_text(std::uint32_t code);
+
+// Polls `ready_file` until the backend reports its URL or an error, ends,
+// or the polls run out. On a URL the file is deleted, `child` is stored in
+// `backend_process` and `backend-ready` is emitted through `window`. On any
+// failure the child is left running and forgotten.
+Result<std::string> wait_for_ready_file(os::ChildProcess child,
+                                        const std::filesystem::path& ready_file,
+                                        const shell::WindowHandle& window,
+                                        const SupervisorSettings& settings);
+
+}  // namespace sorn::backend

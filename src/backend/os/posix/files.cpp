@@ -1,0 +1,87 @@
+// File metadata, renaming, deleting and the careful read of a file that
+// another program wrote into a possibly shared folder.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "backend/os/os.h"
+#include "shell/os_error.h"
+
+namespace sorn::backend::os {
+namespace {
+
+// Closes the descriptor when the read is done, whichever way it ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+const char* const not_regular_file = "not a regular file";
+
+}  // namespace
+
+Result<Metadata> metadata(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return make_error(os_error_text(errno));
+  // Folders report 0 so that no folder ever passes a size test.
+  return Metadata{S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0};
+}
+
+bool entry_exists(const fs::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+Result<void> rename_replacing(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(os_error_text(errno));
+  return {};
+}
+
+Result<void> remove_file(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return make_error(os_error_text(errno));
+  return {};
+}
+
+Result<std::string> read_own_regular_file(const fs::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    int open_error = errno;
+    // A link (ELOOP), a socket (ENXIO) and the like are refused as what they are.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return make_error(not_regular_file);
+    }
+    return make_error(os_error_text(open_error));
+  }
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) return make_error(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return make_error(not_regular_file);
+  if (info.st_uid != ::geteuid()) return make_error("owned by another user");
+
+  std::string content;
+  char buffer[4096];
+  while (true) {
+    ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return make_error(os_error_text(errno));
+    }
+    if (count == 0) return content;
+    content.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+}  // namespace sorn::backend::os

@@ -1,0 +1,52 @@
+#include "backend/start_backend.h"
+
+#include "backend/handshake.h"
+#include "backend/launch.h"
+#include "backend/locate.h"
+#include "backend/quoted_path.h"
+#include "backend/ready_file.h"
+#include "shell/diagnostics.h"
+
+namespace sorn::backend {
+namespace {
+
+std::optional<std::filesystem::path> executable_dir(const SupervisorSettings& settings) {
+  std::filesystem::path exe;
+  if (settings.executable_path) {
+    exe = *settings.executable_path;
+  } else if (auto running = os::executable_path()) {
+    exe = *running;
+  } else {
+    return std::nullopt;
+  }
+  return parent_of(exe);
+}
+
+Result<os::Command> backend_command(const std::filesystem::path& exe_dir,
+                                    const std::optional<std::filesystem::path>& project_root,
+                                    const std::string& ready_file_text) {
+  if (auto exe = find_backend_exe(exe_dir)) {
+    eprint_line("Found bundled backend exe: " + quoted_path(*exe));
+    return shipped_command(*exe, ready_file_text);
+  }
+  if (!project_root) return make_error("Could not find project root directory");
+  return development_command(*project_root, ready_file_text);
+}
+
+}  // namespace
+
+Result<std::string> start_backend(shell::WindowHandle window, const SupervisorSettings& settings) {
+  auto exe_dir = executable_dir(settings);
+  if (!exe_dir) return make_error("Could not find executable directory");
+  auto project_root = find_project_root(*exe_dir);
+  std::filesystem::path ready_file = settings.temp_dir.value_or(os::temp_dir()) / ready_file_name;
+  prepare_runtime_library(*exe_dir);
+
+  auto command = backend_command(*exe_dir, project_root, os::path_text(ready_file));
+  if (!command) return make_error(command.error());
+  auto child = launch(*command);
+  if (!child) return make_error(child.error());
+  return wait_for_ready_file(*child, ready_file, window, settings);
+}
+
+}  // namespace sorn::backend

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "backend/supervisor_settings.h"
+#include "shell/result.h"
+#include "shell/window_handle.h"
+
+namespace sorn::backend {
+
+// Finds and starts the backend, waits for its ready file and answers the
+// URL it serves at (after storing it and emitting `backend-ready` through
+// `window`), or an error text. Blocks the calling thread throughout, up to
+// about a minute once the backend runs. Callable from any thread.
+Result<std::string> start_backend(shell::WindowHandle window,
+                                  const SupervisorSettings& settings = {});
+
+}  // namespace sorn::backend
