@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -94,7 +95,7 @@ inline std::optional<Layout> build(std::span<const std::string_view> keys) {
       buckets[bucket_of(hashes[i], bucket_count)].push_back(i);
     }
     std::vector<std::size_t> bucket_order(bucket_count);
-    for (std::size_t b = 0; b < bucket_count; ++b) bucket_order[b] = b;
+    std::iota(bucket_order.begin(), bucket_order.end(), std::size_t{0});
     // The fullest buckets are placed first, while most slots are still free.
     std::stable_sort(bucket_order.begin(), bucket_order.end(),
                      [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });

@@ -25,8 +25,9 @@ std::string read_source_file(const std::string& relative) {
 // the bytes, then an empty last meta-block.
 std::vector<std::uint8_t> stored_brotli(std::string_view text) {
   const std::uint32_t header = ((static_cast<std::uint32_t>(text.size()) - 1) << 4) | (1u << 20);
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8),
-                                static_cast<std::uint8_t>(header >> 16)};
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() + 4);
+  for (int shift : {0, 8, 16}) out.push_back(static_cast<std::uint8_t>(header >> shift));
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0x03);
   return out;
@@ -109,6 +110,15 @@ TEST(EmbeddedAssets, CorruptStreamAnswersNothing) {
     EXPECT_NE(own.table.find(key), nullptr) << key;
     EXPECT_EQ(own.table.get(key), std::nullopt) << key;
   }
+}
+
+TEST(EmbeddedAssets, DecodesPagesFarLargerThanTheirStream) {
+  // "page " 20,000 times, Brotli quality 11: 23 bytes for 100,000.
+  const OwnTable own({"/big"}, {{0x5b, 0x9f, 0x86, 0x81, 0xdf, 0x48, 0xe9, 0xe6, 0x4d, 0xcb, 0xb0, 0x32,
+                                 0xb8, 0x02, 0x39, 0x8b, 0xd7, 0xa2, 0x80, 0x2a, 0xbf, 0x80, 0x0d}});
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += "page ";
+  EXPECT_EQ(own.table.get("/big"), expected);
 }
 
 TEST(EmbeddedAssets, CorruptStartPageGivesNoPage) {
