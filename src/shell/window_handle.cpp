@@ -1,1 +1,9 @@
-// (to be written)
+#include "shell/window_handle.h"
+
+#include "shell/application.h"
+
+namespace sorn::shell {
+
+ApplicationHandle WindowHandle::app_handle() const { return core_->app_handle(); }
+
+}  // namespace sorn::shell

@@ -1,0 +1,22 @@
+# sorn_embed_texts(<output.cpp> <namespace> <name>=<file> ...)
+# Writes a source that defines `extern const std::string_view <name>` with the
+# text of each file. Editing a file re-runs the configuration.
+function(sorn_embed_texts output namespace)
+  set(body "// Generated from the files named below; do not edit.\n#include <string_view>\n\nnamespace ${namespace} {\n")
+  foreach(pair IN LISTS ARGN)
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 name)
+    list(GET parts 1 file)
+    file(READ "${file}" text)
+    string(FIND "${text}" ")sorn_text\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${file} holds the raw-string delimiter")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    string(APPEND body "\n// ${file}\nextern const std::string_view ${name};\nconst std::string_view ${name} = R\"sorn_text(${text})sorn_text\";\n")
+  endforeach()
+  string(APPEND body "\n}  // namespace ${namespace}\n")
+  # Written through a copy so an unchanged text leaves the source untouched.
+  file(WRITE "${output}.tmp" "${body}")
+  configure_file("${output}.tmp" "${output}" COPYONLY)
+endfunction()

@@ -1,0 +1,70 @@
+#pragma once
+// The running application, as callbacks and plug-ins see it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/context.h"
+#include "shell/result.h"
+#include "shell/state_registry.h"
+#include "shell/window_handle.h"
+
+namespace sorn::shell {
+
+enum class NewWindowDecision { Allow, Deny };
+
+// What a page asked of the new window; may be empty.
+struct NewWindowFeatures {
+  std::optional<int> x, y, width, height;
+};
+
+// Decides a page's request to open a new window, on the main thread.
+using NewWindowHandler =
+    std::function<NewWindowDecision(const std::string& url, const NewWindowFeatures& features)>;
+
+// What a platform provides for the running application.
+class ApplicationCore {
+ public:
+  virtual ~ApplicationCore() = default;
+  virtual const AppContext& context() const = 0;
+  virtual StateRegistry& states() = 0;
+  // Main thread only: whether a shell window has this label.
+  virtual bool has_window(std::string_view label) const = 0;
+  // Main thread only: builds a window from the window keys of `window` and
+  // its web view from the web-view keys of `webview`.
+  virtual Result<WindowHandle> create_window(const WindowEntry& window, const WindowEntry& webview,
+                                             NewWindowHandler new_window_handler) = 0;
+};
+
+// A copyable handle of the running application, usable from any thread
+// unless a method says otherwise.
+class ApplicationHandle {
+ public:
+  explicit ApplicationHandle(std::shared_ptr<ApplicationCore> core) : core_(std::move(core)) {}
+
+  const AppContext& context() const { return core_->context(); }
+  const AppConfig& config() const { return core_->context().config; }
+  std::optional<IconView> default_window_icon() const {
+    return core_->context().default_window_icon;
+  }
+
+  template <class T>
+  void manage(std::shared_ptr<T> state) const {
+    core_->states().manage(std::move(state));
+  }
+  // The state of type T, or null when nothing manages it.
+  template <class T>
+  std::shared_ptr<T> try_state() const {
+    return core_->states().template get<T>();
+  }
+
+  ApplicationCore& core() const { return *core_; }
+
+ private:
+  std::shared_ptr<ApplicationCore> core_;
+};
+
+}  // namespace sorn::shell

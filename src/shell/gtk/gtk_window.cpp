@@ -1,0 +1,277 @@
+#include "shell/gtk/gtk_window.h"
+
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include <future>
+#include <string_view>
+
+#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/main_loop.h"
+#include "shell/gtk/wk_app_scheme.h"
+#include "shell/gtk/wk_popup_window.h"
+#include "shell/page_scripts.h"
+
+namespace sorn::shell::gtk {
+namespace {
+
+constexpr const char* kChannelName = "sorn";
+
+std::string start_uri(const WindowUrl& url) {
+  if (url.kind == WindowUrl::Kind::External) return url.value;
+  std::string_view path = url.value;
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return std::string(kAppScheme) + "://localhost/" + std::string(path);
+}
+
+std::string with_page_key(std::string_view script, const std::string& page_key) {
+  std::string text(script);
+  auto at = text.find(page_scripts::page_key_placeholder);
+  if (at != std::string::npos) text.replace(at, page_scripts::page_key_placeholder.size(), page_key);
+  return text;
+}
+
+// The page interface goes into the top frame of every page, at document
+// start; frames inside a page get neither the object nor the key.
+void add_page_scripts(WebKitUserContentManager* manager, const AppContext& context,
+                      const std::string& page_key) {
+  for (std::size_t i = 0; i < context.page_scripts.size(); ++i) {
+    std::string text = i == 0 ? with_page_key(context.page_scripts[i], page_key)
+                              : std::string(context.page_scripts[i]);
+    WebKitUserScript* script = webkit_user_script_new(
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+}
+
+gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
+                            WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  window->app->on_command_message(*window, message, reply);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* window = static_cast<ShellWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  window->committed_uri = uri ? uri : "";
+  window->app->on_document_committed(*window);
+}
+
+GtkWidget* on_create_web_view(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  NewWindowDecision decision = NewWindowDecision::Allow;
+  if (window->new_window_handler) {
+    decision = window->new_window_handler(uri ? uri : "", NewWindowFeatures{});
+  }
+  if (decision == NewWindowDecision::Deny) return nullptr;
+  return open_popup_window(view);
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  window->app->on_close_request(*window);
+  return FALSE;  // the shell closes the window
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<ShellWindow*>(data);
+  window->app->on_destroyed(*window);
+}
+
+void apply_window_keys(GtkWindow* w, const WindowEntry& e) {
+  gtk_window_set_title(w, e.title.c_str());
+  gtk_window_set_default_size(w, static_cast<int>(e.width), static_cast<int>(e.height));
+  GdkGeometry limits{};
+  int hints = 0;
+  if (e.min_width || e.min_height) {
+    limits.min_width = static_cast<int>(e.min_width.value_or(0));
+    limits.min_height = static_cast<int>(e.min_height.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (e.max_width || e.max_height) {
+    limits.max_width = e.max_width ? static_cast<int>(*e.max_width) : G_MAXSHORT;
+    limits.max_height = e.max_height ? static_cast<int>(*e.max_height) : G_MAXSHORT;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(w, nullptr, &limits, static_cast<GdkWindowHints>(hints));
+  if (e.x && e.y) {
+    gtk_window_move(w, static_cast<int>(*e.x), static_cast<int>(*e.y));
+  } else if (e.center) {
+    gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  }
+  gtk_window_set_resizable(w, e.resizable);
+  gtk_window_set_decorated(w, e.decorations);
+  gtk_window_set_deletable(w, e.closable);
+  gtk_window_set_keep_above(w, e.always_on_top);
+  gtk_window_set_keep_below(w, e.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(w, e.skip_taskbar);
+  gtk_window_set_accept_focus(w, e.focusable);
+  gtk_window_set_focus_on_map(w, e.focus);
+  if (e.visible_on_all_workspaces) gtk_window_stick(w);
+  if (e.maximized) gtk_window_maximize(w);
+  if (e.fullscreen) gtk_window_fullscreen(w);
+  if (e.theme) apply_theme(w, *e.theme);
+}
+
+WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* manager,
+                             const WindowEntry& e) {
+  WebKitSettings* settings = webkit_settings_new();
+  if (e.user_agent) webkit_settings_set_user_agent(settings, e.user_agent->c_str());
+  if (e.devtools) webkit_settings_set_enable_developer_extras(settings, *e.devtools);
+  webkit_settings_set_enable_javascript(settings, !e.javascript_disabled);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                            "user-content-manager", manager, "settings", settings,
+                                            nullptr));
+  g_object_unref(settings);
+  if (e.background_color) {
+    const Color& c = *e.background_color;
+    GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+  return view;
+}
+
+}  // namespace
+
+std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* web_context,
+                                                const std::string& page_key,
+                                                const WindowEntry& window_entry,
+                                                const WindowEntry& webview_entry,
+                                                NewWindowHandler new_window_handler) {
+  auto window = std::make_unique<ShellWindow>();
+  window->app = &app;
+  window->label = window_entry.label;
+  window->new_window_handler = std::move(new_window_handler);
+  window->core = std::make_shared<GtkWindowCore>(app.shared_from_this(), window_entry.label);
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  if (app.context().config.with_global_page_interface) add_page_scripts(manager, app.context(), page_key);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannelName,
+                                                                         nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::sorn",
+                   G_CALLBACK(on_command_message), window.get());
+
+  window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  apply_window_keys(window->window, window_entry);
+  if (auto icon = app.context().default_window_icon) {
+    if (auto pixels = Icon::from_rgba(icon->rgba, icon->width, icon->height)) {
+      apply_icon(window->window, *pixels);
+    }
+  }
+
+  window->webview = make_web_view(web_context, manager, webview_entry);
+  g_object_unref(manager);
+  g_signal_connect(window->webview, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  g_signal_connect(window->webview, "create", G_CALLBACK(on_create_web_view), window.get());
+  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->webview));
+
+  g_signal_connect(window->window, "delete-event", G_CALLBACK(on_delete_event), window.get());
+  g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window.get());
+
+  gtk_widget_show(GTK_WIDGET(window->webview));
+  if (window_entry.visible) gtk_widget_show(GTK_WIDGET(window->window));
+  webkit_web_view_load_uri(window->webview, start_uri(webview_entry.url).c_str());
+  return window;
+}
+
+void apply_theme(GtkWindow* window, Theme theme) {
+  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
+  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+}
+
+void apply_icon(GtkWindow* window, const Icon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+Result<void> GtkWindowCore::check_open() const {
+  if (!open_.load()) return make_error("the window `" + label_ + "` is closed");
+  return {};
+}
+
+void GtkWindowCore::on_window(std::function<void(ShellWindow&)> work) {
+  post_to_main([app = app_, label = label_, work = std::move(work)] {
+    if (ShellWindow* window = app->find_window(label)) work(*window);
+  });
+}
+
+Result<void> GtkWindowCore::emit(std::string_view event, const nlohmann::json& payload) {
+  return app_->events().emit(event, payload);
+}
+
+Result<EventId> GtkWindowCore::listen(std::string_view event, EventListener listener) {
+  if (!is_valid_event_name(event)) {
+    return make_error("invalid event name `" + std::string(event) + "`");
+  }
+  return app_->events().listen_native(label_, std::string(event), std::move(listener));
+}
+
+Result<void> GtkWindowCore::eval(std::string script) {
+  if (auto open = check_open(); !open) return open;
+  on_window([script = std::move(script)](ShellWindow& window) {
+    webkit_web_view_evaluate_javascript(window.webview, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+  return {};
+}
+
+Result<void> GtkWindowCore::set_theme(Theme theme) {
+  if (auto open = check_open(); !open) return open;
+  on_window([theme](ShellWindow& window) { apply_theme(window.window, theme); });
+  return {};
+}
+
+Result<void> GtkWindowCore::set_icon(Icon icon) {
+  if (auto open = check_open(); !open) return open;
+  on_window([icon = std::move(icon)](ShellWindow& window) { apply_icon(window.window, icon); });
+  return {};
+}
+
+Result<NativeWindow> GtkWindowCore::native_window() {
+  if (auto open = check_open(); !open) return make_error(open.error());
+  auto answer = std::make_shared<std::promise<Result<NativeWindow>>>();
+  auto future = answer->get_future();
+  post_to_main([app = app_, label = label_, answer] {
+    ShellWindow* window = app->find_window(label);
+    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window->window)) : nullptr;
+    if (!gdk) {
+      answer->set_value(make_error("the window has no native window"));
+      return;
+    }
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gdk)) {
+      answer->set_value(NativeWindow{X11Window{gdk_x11_window_get_xid(gdk)}});
+      return;
+    }
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_WINDOW(gdk)) {
+      answer->set_value(NativeWindow{WaylandWindow{gdk_wayland_window_get_wl_surface(gdk)}});
+      return;
+    }
+#endif
+    answer->set_value(make_error("unsupported windowing system"));
+  });
+  return future.get();
+}
+
+ApplicationHandle GtkWindowCore::app_handle() { return app_->handle(); }
+
+}  // namespace sorn::shell::gtk

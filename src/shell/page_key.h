@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "shell/result.h"
+
+namespace sorn::shell {
+
+// 128 random bits from the system's random source, as 32 hex digits.
+Result<std::string> new_page_key();
+
+}  // namespace sorn::shell
