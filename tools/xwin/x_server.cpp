@@ -34,6 +34,41 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(value * 255 / maximum);
 }
 
+struct Property {
+  int format = 0;
+  unsigned long length = 0;
+  std::unique_ptr<unsigned char, XFreeDeleter> data;
+};
+
+std::optional<Property> read_property(Display* display, Window window, const char* name,
+                                      Atom type) {
+  Atom actual_type = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  Property property;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                         &actual_type, &property.format, &property.length, &remaining,
+                         &data) != Success ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  property.data.reset(data);
+  return property;
+}
+
+std::optional<std::string> text_property(Display* display, Window window, const char* name) {
+  auto property = read_property(display, window, name, AnyPropertyType);
+  if (!property || property->format != 8) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(property->data.get()), property->length);
+}
+
+std::optional<long> cardinal_property(Display* display, Window window, const char* name) {
+  auto property = read_property(display, window, name, XA_CARDINAL);
+  if (!property || property->format != 32 || property->length != 1) return std::nullopt;
+  // Xlib hands 32-bit items back as longs.
+  return *reinterpret_cast<const long*>(property->data.get());
+}
+
 }  // namespace
 
 XServer::XServer() {
@@ -71,48 +106,13 @@ std::optional<WindowId> XServer::search(WindowId parent, const std::string& titl
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, child, &attributes) == 0) continue;
     if (attributes.map_state != IsViewable) continue;
-    auto name = text_property(child, "_NET_WM_NAME");
-    if (!name) name = text_property(child, "WM_NAME");
-    const auto window_pid = cardinal_property(child, "_NET_WM_PID");
+    auto name = text_property(display_, child, "_NET_WM_NAME");
+    if (!name) name = text_property(display_, child, "WM_NAME");
+    const auto window_pid = cardinal_property(display_, child, "_NET_WM_PID");
     if (name == title && (!pid || !window_pid || *window_pid == *pid)) return child;
     if (auto found = search(child, title, pid)) return found;
   }
   return std::nullopt;
-}
-
-std::optional<std::string> XServer::text_property(WindowId window, const char* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long length = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const Atom property = XInternAtom(display_, name, False);
-  if (XGetWindowProperty(display_, window, property, 0, 1024, False, AnyPropertyType, &type,
-                         &format, &length, &remaining, &data) != Success ||
-      data == nullptr) {
-    return std::nullopt;
-  }
-  std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-  if (format != 8) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(data), length);
-}
-
-std::optional<long> XServer::cardinal_property(WindowId window, const char* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long length = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const Atom property = XInternAtom(display_, name, False);
-  if (XGetWindowProperty(display_, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &length, &remaining, &data) != Success ||
-      data == nullptr) {
-    return std::nullopt;
-  }
-  std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-  // Xlib hands 32-bit items back as longs.
-  if (format != 32 || length != 1) return std::nullopt;
-  return *reinterpret_cast<const long*>(data);
 }
 
 std::optional<WindowSize> XServer::size(WindowId window) {

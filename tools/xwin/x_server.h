@@ -58,8 +58,6 @@ class XServer {
  private:
   std::optional<WindowId> search(WindowId parent, const std::string& title,
                                  std::optional<pid_t> pid);
-  std::optional<std::string> text_property(WindowId window, const char* name);
-  std::optional<long> cardinal_property(WindowId window, const char* name);
 
   _XDisplay* display_;
 };
