@@ -174,6 +174,17 @@ TEST(ParseUrlRelative, ResolvesAgainstBase) {
       EXPECT_EQ(serialize_url(*url), c.href) << c.base << " + " << c.input;
     }
   }
+
+  Url made_by_hand;
+  made_by_hand.protocol = "http";
+  made_by_hand.hostname = "a.test";
+  made_by_hand.has_host = true;
+  made_by_hand.port = "http";  // not a port number
+  EXPECT_FALSE(parse_url("x", &made_by_hand).ok());
+  made_by_hand.port = "8080";
+  auto url = parse_url("x", &made_by_hand);
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(serialize_url(*url), "http://a.test:8080/x");
 }
 
 }  // namespace

@@ -19,4 +19,7 @@ std::string percent_encode(std::string_view input, EncodeSet set);
 
 std::string percent_decode(std::string_view input);
 
+// Value of an ASCII hex digit, or -1.
+int hex_digit_value(char c);
+
 }  // namespace sorn::shell::url_detail

@@ -494,13 +494,17 @@ Url to_url(const UrlRecord& record) {
   return url;
 }
 
-UrlRecord to_record(const Url& url) {
+std::optional<UrlRecord> to_record(const Url& url) {
   UrlRecord record;
   record.scheme = url.protocol;
   record.username = url.username;
   record.password = url.password;
   if (url.has_host) record.host = url.hostname;
-  if (!url.port.empty()) record.port = static_cast<std::uint16_t>(std::stoul(url.port));
+  if (!url.port.empty()) {
+    if (url.port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    record.port = parse_port_digits(url.port);
+    if (!record.port) return std::nullopt;
+  }
   if (url.opaque_path) {
     record.opaque_path = url.pathname;
   } else if (!url.pathname.empty()) {
@@ -526,7 +530,10 @@ namespace sorn::shell {
 Result<Url> parse_url(std::string_view input, const Url* base) {
   url_detail::UrlRecord record;
   std::optional<url_detail::UrlRecord> base_record;
-  if (base) base_record = url_detail::to_record(*base);
+  if (base) {
+    base_record = url_detail::to_record(*base);
+    if (!base_record) return make_error("invalid base URL");
+  }
   if (!url_detail::basic_parse(input, base_record ? &*base_record : nullptr, record)) {
     return make_error("invalid URL");
   }

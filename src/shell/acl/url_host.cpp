@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "shell/acl/percent_encode.h"
@@ -24,14 +25,7 @@ bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7F;
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
+bool is_hex_digit(char c) { return hex_digit_value(c) >= 0; }
 
 std::vector<std::string_view> split_on_dots(std::string_view input) {
   std::vector<std::string_view> parts;
@@ -61,7 +55,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (char c : input) {
     int digit;
     if (radix == 16 && is_hex_digit(c)) {
-      digit = hex_value(c);
+      digit = hex_digit_value(c);
     } else if (c >= '0' && c < '0' + (radix == 8 ? 8 : 10)) {
       digit = c - '0';
     } else {
@@ -131,7 +125,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && c(pointer) != -1 && is_hex_digit(input[pointer])) {
-      value = value * 16 + hex_value(input[pointer]);
+      value = value * 16 + hex_digit_value(input[pointer]);
       ++pointer;
       ++length;
     }

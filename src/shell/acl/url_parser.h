@@ -45,6 +45,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 std::string serialize_path(const UrlRecord& url);
 
 Url to_url(const UrlRecord& record);
-UrlRecord to_record(const Url& url);
+// Fails for a hand-made Url whose port is not a port number.
+std::optional<UrlRecord> to_record(const Url& url);
 
 }  // namespace sorn::shell::url_detail
