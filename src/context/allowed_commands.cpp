@@ -48,18 +48,17 @@ const std::vector<Area> granted_areas = {
       "scale_factor", "theme", "title"}},
 };
 
+// The parsers' messages name the pattern that failed, so they are passed on as they are.
 Result<shell::AccessEntry> make_entry(shell::AccessOrigin origin, const std::string& window_label) {
   auto window = shell::glob_pattern_new(window_label);
-  if (!window)
-    return make_error("invalid window label pattern \"" + window_label + "\": " + window.error());
+  if (!window) return make_error(window.error());
   return shell::AccessEntry{std::move(origin), {std::move(*window)}, {}, std::nullopt};
 }
 
 Result<shell::AccessEntry> make_remote_entry(const std::string& url_pattern,
                                              const std::string& window_label) {
   auto remote = shell::parse_url_pattern(url_pattern);
-  if (!remote)
-    return make_error("invalid URL pattern \"" + url_pattern + "\": " + remote.error());
+  if (!remote) return make_error(remote.error());
   return make_entry(std::move(*remote), window_label);
 }
 
