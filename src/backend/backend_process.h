@@ -19,6 +19,7 @@ class BackendProcess {
   // Terminates the stored backend and waits for its end, with the lock held,
   // and forgets it. Failures are ignored; does nothing when nothing is stored.
   void stop();
+  // Whether a backend is stored.
   bool holds_child();
 
  private:

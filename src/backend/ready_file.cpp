@@ -20,8 +20,14 @@ std::string_view trim_white_space(std::string_view text) {
   for (bool trimmed = true; trimmed;) {
     trimmed = false;
     for (std::string_view space : white_space) {
-      if (text.starts_with(space)) text.remove_prefix(space.size()), trimmed = true;
-      if (text.ends_with(space)) text.remove_suffix(space.size()), trimmed = true;
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        trimmed = true;
+      }
+      if (text.ends_with(space)) {
+        text.remove_suffix(space.size());
+        trimmed = true;
+      }
     }
   }
   return text;

@@ -9,7 +9,7 @@
 //     backend::on_frontend_ready(main_window, std::move(message));
 //   });
 //   if (!spawn_detached([main_window] { backend::frontend_ready_fallback_thread(main_window); }))
-//     // fatal: "failed to spawn thread"
+//     fatal_main_thread("failed to spawn thread");
 //
 // The `started` and `settings` parameters are for tests; the program keeps
 // their defaults.

@@ -3,7 +3,6 @@
 // for every platform; each platform's forms live in a folder of their own
 // (posix/ on Linux).
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>

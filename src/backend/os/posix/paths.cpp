@@ -2,7 +2,6 @@
 
 #include <glib.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
