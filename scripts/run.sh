@@ -34,7 +34,7 @@ window=$(build/bin/xwin find Sorn "$sorn_pid" 60)
 if [[ -e build/bin/resources/sorn-backend/Sorn.exe ]]; then
   # The backend may take its full 60 s; then the page navigates after 400 ms and loads.
   for _ in {1..900}; do
-    grep -q 'Backend started successfully at: ' "$log" && break
+    grep -qE 'Backend started successfully at: |Failed to start backend: ' "$log" && break
     kill -0 "$sorn_pid" 2>/dev/null || break
     sleep 0.1
   done
