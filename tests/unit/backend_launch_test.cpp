@@ -6,7 +6,7 @@
 #include "backend/backend_process.h"
 #include "backend/launch.h"
 #include "backend/start_backend.h"
-#include "backend_test_support.h"
+#include "support/backend_fixtures.h"
 
 namespace sorn::backend {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend_test_support.h"
+#include "support/backend_fixtures.h"
 
 namespace sorn::backend {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend_test_support.h"
+#include "support/backend_fixtures.h"
 
 namespace sorn::backend {
 namespace {

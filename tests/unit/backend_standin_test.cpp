@@ -8,7 +8,7 @@
 
 #include "backend/backend_process.h"
 #include "backend/handshake.h"
-#include "backend_test_support.h"
+#include "support/backend_fixtures.h"
 
 namespace sorn::backend {
 namespace {

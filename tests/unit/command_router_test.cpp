@@ -9,7 +9,7 @@
 
 #include "context/allowed_commands.h"
 #include "context/permission_catalogue.h"
-#include "support/fake_app.h"
+#include "support/recording_window.h"
 
 namespace sorn::shell {
 namespace {
@@ -79,7 +79,7 @@ class CommandRouterTest : public ::testing::Test {
   std::shared_ptr<const PermissionAuthority> authority;
   std::shared_ptr<EventHub> events;
   std::unique_ptr<CommandRouter> router;
-  std::shared_ptr<test::FakeWindowCore> window = std::make_shared<test::FakeWindowCore>("main");
+  std::shared_ptr<test::RecordingWindow> window = std::make_shared<test::RecordingWindow>();
   std::vector<std::string> app_calls, plugin_calls;
   std::mutex mutex;
   std::vector<std::string> scripts;

@@ -7,7 +7,7 @@
 #include "main/main_window.h"
 #include "shell/plugins/shell.h"
 #include "support/fake_app.h"
-#include "unit/backend_test_support.h"
+#include "support/stderr_capture.h"
 
 namespace sorn {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(NewWindowHandlerTest, OpensExternalAddressesWithTheDefaultHandlerAndRefus
 
 TEST_F(NewWindowHandlerTest, AFailedOpenIsWrittenAndStillRefused) {
   open_result = make_error("no handler for https");
-  backend::test::StderrCapture capture;
+  test::StderrCapture capture;
   auto decision = new_window_handler(app, "https://example.com/a");
   EXPECT_EQ(decision, shell::NewWindowDecision::Deny);
   EXPECT_EQ(capture.text(), "Failed to open https://example.com/a: no handler for https\n");
