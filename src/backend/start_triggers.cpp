@@ -24,7 +24,7 @@ void spawn_backend_start_thread(shell::WindowHandle start, shell::WindowHandle e
   auto spawned = spawn_detached([start = std::move(start), error = std::move(error), settings] {
     backend_start_thread(start, error, settings);
   });
-  if (!spawned) eprint_line("failed to spawn thread");
+  if (!spawned) eprint_line("failed to spawn thread: " + spawned.error());
 }
 
 }  // namespace
