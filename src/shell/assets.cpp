@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "shell/acl/percent_encode.h"
 #include "shell/perfect_hash.h"
 
 namespace sorn::shell {
@@ -40,29 +41,6 @@ std::optional<std::string> decode_brotli(std::span<const std::uint8_t> stream) {
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%HH" becomes its byte; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const EmbeddedAsset* EmbeddedAssetTable::find(std::string_view key) const {
@@ -81,13 +59,14 @@ std::optional<std::string> EmbeddedAssetTable::get(std::string_view key) const {
 
 std::optional<std::string> load_app_page(const EmbeddedAssetTable& table,
                                          std::string_view request_path) {
-  std::string path = percent_decode(request_path);
+  std::string path = url_detail::percent_decode(request_path);
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   if (path.empty()) path = "index.html";
 
   const std::string key = "/" + path;
-  for (const std::string& candidate : {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
+  for (const std::string& candidate :
+       {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
     if (auto page = table.get(candidate)) return page;
   }
   return std::nullopt;
