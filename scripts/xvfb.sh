@@ -6,7 +6,9 @@ start_xvfb() {
   display_file=$(mktemp)
   XVFB_LOG=$(mktemp)
   # -displayfd picks a free display and writes its number once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$display_file" 2>"$XVFB_LOG" &
+  # -noreset: without it the server resets whenever its last client leaves,
+  # and a test connecting during the reset is refused.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset 3>"$display_file" 2>"$XVFB_LOG" &
   XVFB_PID=$!
   for _ in {1..100}; do
     if [[ -s $display_file ]]; then

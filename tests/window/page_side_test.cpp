@@ -62,6 +62,7 @@ TEST_F(PageSideTest, AppPageReachesGrantedCommandsOnlyAndFramesGetNoInterface) {
   EXPECT_EQ(report["set_title"],
             (nlohmann::json{{"err", "Command plugin:window|set_title not allowed by ACL"}}));
   EXPECT_EQ(report["frame_has_interface"], false);
+  EXPECT_EQ(report["echo"], nlohmann::json::parse(R"({"text": "\"');alert(1);//</script><script>x()</script>\u2028", "n": [1, null, true]})"));
 }
 
 TEST_F(PageSideTest, PageOfAnotherOriginIsRefusedEveryPluginCommand) {

@@ -22,9 +22,13 @@ namespace {
 
 using namespace sorn;
 
+// Travels from the page through the program and back as data, never code.
+const char* const kEchoPayload =
+    R"JS({"text": "\"');alert(1);//</script><script>x()</script>\u2028", "n": [1, null, true]})JS";
+
 // Runs in the app page once it has emitted frontend-ready.
 std::string app_page_check(const char* navigate) {
-  std::string script = R"JS(
+  std::string script = "const ECHO_PAYLOAD = " + std::string(kEchoPayload) + ";" + R"JS(
 (async () => {
   const outcome = async (cmd, args) => {
     try { return { ok: await window.__SORN__.core.invoke(cmd, args) }; }
@@ -35,6 +39,10 @@ std::string app_page_check(const char* navigate) {
     origin: location.href,
     listen: await outcome('plugin:event|listen', { event: 'probe', handler: 1 }),
     set_title: await outcome('plugin:window|set_title', { title: 'x' }),
+    echo: await new Promise(async (resolve) => {
+      await window.__SORN__.event.listen('probe-echo', (event) => resolve(event.payload));
+      await window.__SORN__.event.emit('probe-echo', ECHO_PAYLOAD);
+    }),
     frame_has_interface: await new Promise((resolve) => {
       const frame = document.createElement('iframe');
       frame.srcdoc = '<p>frame</p>';
