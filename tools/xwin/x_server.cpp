@@ -40,14 +40,14 @@ struct Property {
   std::unique_ptr<unsigned char, XFreeDeleter> data;
 };
 
-std::optional<Property> read_property(Display* display, Window window, const char* name,
-                                      Atom type) {
+std::optional<Property> read_property(Display* display, Window window, const char* name, Atom type,
+                                      long max_items = 1024) {
   Atom actual_type = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   Property property;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
-                         &actual_type, &property.format, &property.length, &remaining,
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, max_items, False,
+                         type, &actual_type, &property.format, &property.length, &remaining,
                          &data) != Success ||
       data == nullptr) {
     return std::nullopt;
@@ -153,6 +153,28 @@ Result<RgbImage> XServer::capture(WindowId window) {
     }
   }
   return rgb;
+}
+
+std::vector<WindowIcon> XServer::icons(WindowId window) {
+  // Large enough for every icon size a toolkit sets.
+  constexpr long max_items = 1 << 20;
+  std::vector<WindowIcon> result;
+  auto property = read_property(display_, window, "_NET_WM_ICON", XA_CARDINAL, max_items);
+  if (!property || property->format != 32) return result;
+  // Xlib hands 32-bit items back as longs: width, height, then the pixels.
+  const auto* items = reinterpret_cast<const long*>(property->data.get());
+  for (unsigned long at = 0; at + 2 <= property->length;) {
+    WindowIcon icon{static_cast<int>(items[at]), static_cast<int>(items[at + 1]), {}};
+    const unsigned long count = static_cast<unsigned long>(icon.width) * icon.height;
+    at += 2;
+    if (icon.width <= 0 || icon.height <= 0 || at + count > property->length) break;
+    for (unsigned long i = 0; i < count; ++i) {
+      icon.argb.push_back(static_cast<std::uint32_t>(items[at + i]));
+    }
+    at += count;
+    result.push_back(std::move(icon));
+  }
+  return result;
 }
 
 }  // namespace sorn::xwin

@@ -34,6 +34,13 @@ struct RgbImage {
   std::vector<std::uint8_t> pixels;
 };
 
+// One image of _NET_WM_ICON: pixels row by row as 0xAARRGGBB, not premultiplied.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
 class XServer {
  public:
   // Throws std::runtime_error when DISPLAY is unset or the server cannot be reached.
@@ -54,6 +61,10 @@ class XServer {
   Result<void> send_close_request(WindowId window);
 
   Result<RgbImage> capture(WindowId window);
+
+  // The window's _NET_WM_ICON images, which the toolkit sets for a window
+  // manager to show; empty when the window has none.
+  std::vector<WindowIcon> icons(WindowId window);
 
  private:
   std::optional<WindowId> search(WindowId parent, const std::string& title,

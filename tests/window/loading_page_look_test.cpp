@@ -1,0 +1,226 @@
+// The loading page as the user sees it in the real program, with no backend
+// beside it so that the page stays: its colours where they belong, and the
+// window's icon.
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "tests/window/harness/window_test.h"
+#include "tools/xwin/png_file.h"
+
+namespace sorn::window_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kWindowTimeout = 30s;
+constexpr auto kLookTimeout = 5s;
+
+struct Rgb {
+  int red, green, blue;
+};
+
+struct Region {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+constexpr Rgb kBackground{0xfd, 0xfb, 0xf7};
+constexpr Rgb kLetterHighlight{0xfd, 0xe2, 0xe4};
+constexpr Rgb kText{0x33, 0x33, 0x33};
+constexpr Rgb kTrack{0xee, 0xea, 0xe3};
+constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
+// Small, since fonts are smoothed differently between machines only at the edges.
+constexpr int kTolerance = 3;
+
+bool near(const xwin::RgbImage& image, int x, int y, Rgb colour) {
+  const auto* pixel = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+  return std::abs(pixel[0] - colour.red) <= kTolerance &&
+         std::abs(pixel[1] - colour.green) <= kTolerance &&
+         std::abs(pixel[2] - colour.blue) <= kTolerance;
+}
+
+Region clamped(const xwin::RgbImage& image, Region region) {
+  return {std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, image.width),
+          std::min(region.bottom, image.height)};
+}
+
+int count_near(const xwin::RgbImage& image, Region region, Rgb colour) {
+  region = clamped(image, region);
+  int count = 0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    for (int x = region.left; x < region.right; ++x) count += near(image, x, y, colour);
+  }
+  return count;
+}
+
+// The smallest region holding every pixel of `colour` inside `within`.
+std::optional<Region> bounds_of(const xwin::RgbImage& image, Region within, Rgb colour) {
+  within = clamped(image, within);
+  std::optional<Region> bounds;
+  for (int y = within.top; y < within.bottom; ++y) {
+    for (int x = within.left; x < within.right; ++x) {
+      if (!near(image, x, y, colour)) continue;
+      if (!bounds) bounds = Region{x, y, x + 1, y + 1};
+      bounds = Region{std::min(bounds->left, x), std::min(bounds->top, y),
+                      std::max(bounds->right, x + 1), std::max(bounds->bottom, y + 1)};
+    }
+  }
+  return bounds;
+}
+
+struct LoadingPageLook {
+  bool background_at_corners = false;
+  bool letter_highlight = false;
+  bool logo_text = false;
+  bool track = false;
+  bool bar = false;
+
+  bool complete() const {
+    return background_at_corners && letter_highlight && logo_text && track && bar;
+  }
+};
+
+// Regions rather than fixed pixels: fonts, and so the layout's heights, differ
+// between machines.
+LoadingPageLook look_of(const xwin::RgbImage& image) {
+  LoadingPageLook look;
+  const int w = image.width;
+  const int h = image.height;
+  constexpr int corner = 16;
+  look.background_at_corners = true;
+  for (const Region square :
+       {Region{0, 0, corner, corner}, Region{w - corner, 0, w, corner},
+        Region{0, h - corner, corner, h}, Region{w - corner, h - corner, w, h}}) {
+    look.background_at_corners &= count_near(image, square, kBackground) == corner * corner;
+  }
+
+  const auto highlight = bounds_of(image, {w / 4, 0, 3 * w / 4, h / 2}, kLetterHighlight);
+  if (!highlight) return look;
+  look.letter_highlight = true;
+  // The logo's letters stand on the highlight's rows, on either side of it.
+  look.logo_text =
+      count_near(image,
+                 {highlight->left - 120, highlight->top, highlight->right + 120, highlight->bottom},
+                 kText) >= 20;
+  // The column is at most 400 px wide; the bar comes below the logo and the subtitle.
+  const Region below_logo{w / 2 - 210, highlight->bottom, w / 2 + 210, highlight->bottom + 250};
+  look.track = count_near(image, below_logo, kTrack) >= 40;
+  look.bar = count_near(image, below_logo, kBar) >= 10;
+  return look;
+}
+
+struct RgbaPng {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+std::optional<RgbaPng> read_rgba_png(const fs::path& file) {
+  png_image description{};
+  description.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&description, file.c_str()) == 0) return std::nullopt;
+  description.format = PNG_FORMAT_RGBA;
+  RgbaPng image{static_cast<int>(description.width), static_cast<int>(description.height), {}};
+  image.rgba.resize(PNG_IMAGE_SIZE(description));
+  if (png_image_finish_read(&description, nullptr, image.rgba.data(), 0, nullptr) == 0) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+class LoadingPageLookTest : public WindowTest {
+ protected:
+  // A copy of the program in a folder of its own, with no backend to find.
+  ChildProcess& launch_sorn_without_backend() {
+    const fs::path folder = temp_dir() / "app";
+    fs::create_directories(folder);
+    fs::copy_file(SORN_PROGRAM, folder / "sorn");
+    return launch({.program = folder / "sorn"});
+  }
+
+  // The test's folder goes with the test: a failed test's screenshots are
+  // kept in the working folder, where they can be looked at.
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& entry : fs::directory_iterator(temp_dir())) {
+        if (entry.path().extension() == ".png") {
+          fs::copy_file(entry.path(), entry.path().filename(),
+                        fs::copy_options::overwrite_existing);
+        }
+      }
+    }
+    WindowTest::TearDown();
+  }
+
+  void save_screenshot(const xwin::RgbImage& image, const std::string& name) {
+    auto written = xwin::write_png(image, temp_dir() / name);
+    EXPECT_TRUE(written) << written.error();
+  }
+};
+
+TEST_F(LoadingPageLookTest, ShowsBackgroundLogoAndMovingBarInTheirColours) {
+  auto& sorn = launch_sorn_without_backend();
+  const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+  ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
+  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout))
+      << "the loading page never announced itself";
+
+  // The bar slides out of the track for a moment of every pass; a few
+  // captures make sure one of them shows it.
+  xwin::RgbImage screenshot;
+  LoadingPageLook look;
+  const auto deadline = std::chrono::steady_clock::now() + kLookTimeout;
+  do {
+    auto captured = x_server().capture(*window);
+    ASSERT_TRUE(captured) << captured.error();
+    screenshot = std::move(*captured);
+    look = look_of(screenshot);
+    if (look.complete()) break;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+
+  save_screenshot(screenshot, "loading-page.png");
+  EXPECT_TRUE(look.background_at_corners) << "background #fdfbf7 missing at a corner";
+  EXPECT_TRUE(look.letter_highlight) << "no #fde2e4 letter highlight in the upper middle";
+  EXPECT_TRUE(look.logo_text) << "no #333333 logo text beside the highlight";
+  EXPECT_TRUE(look.track) << "no #eeeae3 bar track below the logo";
+  EXPECT_TRUE(look.bar) << "no #8a4b7c bar below the logo";
+}
+
+TEST_F(LoadingPageLookTest, WindowIconIsTheProgramsThirtyTwoPixelImage) {
+  const auto expected = read_rgba_png(SORN_ICON_32);
+  ASSERT_TRUE(expected) << "cannot read " << SORN_ICON_32;
+  auto& sorn = launch_sorn_without_backend();
+  const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+  ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
+
+  auto icons = x_server().icons(*window);
+  const auto deadline = std::chrono::steady_clock::now() + kLookTimeout;
+  while (icons.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    icons = x_server().icons(*window);
+  }
+  ASSERT_EQ(icons.size(), 1u) << "expected exactly one _NET_WM_ICON image";
+  const auto& icon = icons.front();
+  ASSERT_EQ(icon.width, expected->width);
+  ASSERT_EQ(icon.height, expected->height);
+  int differing = 0;
+  for (std::size_t i = 0; i < icon.argb.size(); ++i) {
+    const std::uint8_t* rgba = &expected->rgba[i * 4];
+    const std::uint32_t wanted = std::uint32_t{rgba[3]} << 24 | std::uint32_t{rgba[0]} << 16 |
+                                 std::uint32_t{rgba[1]} << 8 | rgba[2];
+    differing += icon.argb[i] != wanted;
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the window icon differ from " << SORN_ICON_32;
+}
+
+}  // namespace
+}  // namespace sorn::window_test
