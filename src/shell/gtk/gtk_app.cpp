@@ -34,9 +34,9 @@ CallerPage caller_of(const ShellWindow& window) {
   CallerPage caller;
   caller.window_label = window.label;
   caller.webview_label = window.label;
-  if (auto url = parse_url(window.committed_uri)) {
-    caller.is_local = url->protocol == kAppScheme;
-    caller.url = std::move(*url);
+  if (window.committed_url) {
+    caller.is_local = window.committed_url->protocol == kAppScheme;
+    caller.url = window.committed_url;
   }
   return caller;
 }

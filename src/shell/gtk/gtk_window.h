@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "shell/acl/url.h"
 #include "shell/application.h"
 #include "shell/config.h"
 #include "shell/window_handle.h"
@@ -23,8 +25,10 @@ struct ShellWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
-  // The document last committed in the web view: the calling page's origin.
+  // The document last committed in the web view, parsed once: the calling
+  // page of every command until the next commit.
   std::string committed_uri;
+  std::optional<Url> committed_url;
   NewWindowHandler new_window_handler;
   std::shared_ptr<GtkWindowCore> core;
 };
