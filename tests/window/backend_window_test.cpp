@@ -1,0 +1,313 @@
+// The real program with the stand-in backend beside it: the window ends on
+// the backend's page, a failed start shows on the loading page, and closing
+// the window stops only a backend that has reported its address.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/window/harness/window_test.h"
+#include "tools/xwin/png_file.h"
+
+namespace sorn::window_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kWindowTimeout = 30s;
+constexpr auto kStartTimeout = 30s;
+constexpr auto kPageTimeout = 10s;
+constexpr auto kExitTimeout = 15s;
+constexpr int kBackendPort = 5001;
+const std::string kFrontendReady = "Frontend ready, starting backend...";
+
+// --- pixels ---
+
+struct Rgb {
+  int red, green, blue;
+};
+
+struct Region {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+int count_near(const xwin::RgbImage& image, Region region, Rgb colour, int tolerance) {
+  region = {std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, image.width),
+            std::min(region.bottom, image.height)};
+  int count = 0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    for (int x = region.left; x < region.right; ++x) {
+      const auto* pixel = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+      count += std::abs(pixel[0] - colour.red) <= tolerance &&
+               std::abs(pixel[1] - colour.green) <= tolerance &&
+               std::abs(pixel[2] - colour.blue) <= tolerance;
+    }
+  }
+  return count;
+}
+
+Region whole(const xwin::RgbImage& image) { return {0, 0, image.width, image.height}; }
+
+// --- processes ---
+
+struct ProcessStatus {
+  char state = '?';
+  pid_t parent = 0;
+};
+
+std::optional<ProcessStatus> status_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(file, text)) return std::nullopt;
+  // The command name in parentheses may hold anything; the fields follow the last ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  ProcessStatus status;
+  fields >> status.state >> status.parent;
+  return status;
+}
+
+bool is_running(pid_t pid) {
+  const auto status = status_of(pid);
+  return status && status->state != 'Z' && status->state != 'X';
+}
+
+std::string command_line_of(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The backend that `parent` started: its child running "Sorn.exe" (WebKit's
+// helper processes are children of the program too).
+std::optional<pid_t> find_backend_child(pid_t parent, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (!std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+      const pid_t pid = std::stoi(name);
+      const auto status = status_of(pid);
+      if (status && status->parent == parent &&
+          command_line_of(pid).find("Sorn.exe") != std::string::npos) {
+        return pid;
+      }
+    }
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+bool something_listens_on_backend_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kBackendPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// --- the fixture ---
+
+class BackendWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // A backend left over from elsewhere would make the stand-in fail to serve.
+    ASSERT_FALSE(something_listens_on_backend_port())
+        << "port " << kBackendPort << " is already taken; the stand-in cannot serve there";
+  }
+
+  // The test's folder goes with the test: a failed test's screenshots are
+  // kept in the working folder, where they can be looked at.
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& entry : fs::directory_iterator(temp_dir())) {
+        if (entry.path().extension() == ".png") {
+          fs::copy_file(entry.path(), entry.path().filename(),
+                        fs::copy_options::overwrite_existing);
+        }
+      }
+    }
+    WindowTest::TearDown();
+  }
+
+  // A copy of the program with the stand-in where it looks for a shipped
+  // backend, beside its own executable. The stand-in inherits the program's
+  // environment, so `environment` can make it misbehave.
+  ChildProcess& launch_sorn_with_standin(
+      std::vector<std::pair<std::string, std::string>> environment = {}) {
+    const fs::path folder = temp_dir() / "app";
+    fs::create_directories(folder / "resources" / "sorn-backend");
+    fs::copy_file(SORN_PROGRAM, folder / "sorn");
+    fs::copy_file(STANDIN_BACKEND, folder / "resources" / "sorn-backend" / "Sorn.exe");
+    return launch({.program = folder / "sorn", .environment = std::move(environment)});
+  }
+
+  xwin::WindowId window_of(ChildProcess& sorn) {
+    const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+    EXPECT_TRUE(window) << "no window titled \"Sorn\" appeared";
+    return window.value_or(0);
+  }
+
+  // Captures until `shows` holds or the time is up, and saves the last capture.
+  xwin::RgbImage capture_until(xwin::WindowId window, const std::string& png_name,
+                               const std::function<bool(const xwin::RgbImage&)>& shows) {
+    xwin::RgbImage image;
+    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
+    do {
+      auto captured = x_server().capture(window);
+      if (!captured) {
+        ADD_FAILURE() << captured.error();
+        break;
+      }
+      image = std::move(*captured);
+      if (shows(image)) break;
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    auto written = xwin::write_png(image, temp_dir() / png_name);
+    EXPECT_TRUE(written) << written.error();
+    return image;
+  }
+};
+
+// --- the backend's page ---
+
+constexpr Rgb kBlack{0x00, 0x00, 0x00};
+constexpr Rgb kLoadingBackground{0xfd, 0xfb, 0xf7};
+constexpr Rgb kTrack{0xee, 0xea, 0xe3};
+constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
+
+// The stand-in's page sets no colours of its own: a black heading at the top
+// left on the web view's background (#fcfbf9, one step from the loading
+// page's #fdfbf7, hence no tolerance there).
+struct BackendPageLook {
+  bool dark_heading = false;
+  bool loading_page_gone = false;
+};
+
+BackendPageLook backend_page_look(const xwin::RgbImage& image) {
+  return {.dark_heading = count_near(image, {0, 0, 400, 80}, kBlack, 10) >= 50,
+          .loading_page_gone = count_near(image, whole(image), kLoadingBackground, 0) == 0 &&
+                               count_near(image, whole(image), kTrack, 1) == 0 &&
+                               count_near(image, whole(image), kBar, 1) == 0};
+}
+
+TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
+  auto& sorn = launch_sorn_with_standin();
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  const auto ready = sorn.wait_for_line(kFrontendReady, kWindowTimeout);
+  ASSERT_TRUE(ready) << "the loading page never announced itself";
+  const auto started =
+      sorn.wait_for_line("Backend started successfully at: ", kStartTimeout, ready->index + 1);
+  ASSERT_TRUE(started) << "the backend's start was not reported after the page's announcement";
+  EXPECT_EQ(started->text, "Backend started successfully at: http://127.0.0.1:5001/");
+
+  BackendPageLook look;
+  capture_until(window, "backend-page.png", [&](const xwin::RgbImage& image) {
+    look = backend_page_look(image);
+    return look.dark_heading && look.loading_page_gone;
+  });
+  EXPECT_TRUE(look.dark_heading) << "no dark heading at the top left";
+  EXPECT_TRUE(look.loading_page_gone) << "the loading page's colours are still shown";
+}
+
+// --- a failed start ---
+
+struct FailedStart {
+  const char* name;
+  std::pair<std::string, std::string> misbehaviour;
+  std::string reported;
+};
+
+class FailedStartTest : public BackendWindowTest,
+                        public ::testing::WithParamInterface<FailedStart> {};
+
+constexpr Rgb kErrorBackground{0xff, 0xf0, 0xf0};
+constexpr Rgb kErrorBorder{0xf9, 0xd6, 0xd6};
+constexpr Rgb kErrorText{0xd9, 0x30, 0x25};
+
+TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
+  auto& sorn = launch_sorn_with_standin({GetParam().misbehaviour});
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  const auto failed = sorn.wait_for_line("Failed to start backend: ", kStartTimeout);
+  ASSERT_TRUE(failed) << "the failed start was not reported";
+  EXPECT_EQ(failed->text, "Failed to start backend: " + GetParam().reported);
+
+  int background = 0, border = 0, text = 0;
+  capture_until(window, "error-box.png", [&](const xwin::RgbImage& image) {
+    // The box is at most 400 px wide and a few lines high; its border is 1 px.
+    background = count_near(image, whole(image), kErrorBackground, 1);
+    border = count_near(image, whole(image), kErrorBorder, 1);
+    text = count_near(image, whole(image), kErrorText, 8);
+    return background >= 2000 && border >= 200 && text >= 5;
+  });
+  EXPECT_GE(background, 2000) << "too little of the error box's #fff0f0 background";
+  EXPECT_GE(border, 200) << "too little of the error box's #f9d6d6 border";
+  EXPECT_GE(text, 5) << "too little of the error box's #d93025 text";
+  EXPECT_FALSE(sorn.wait_for_exit(0ms)) << "the program ended after the failed start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, FailedStartTest,
+    ::testing::Values(FailedStart{"ExitsEarly",
+                                  {"STANDIN_EXIT_EARLY", "3"},
+                                  "Backend process exited with status: ExitStatus(ExitStatus(3))"},
+                      // The report's own line feed ends the line.
+                      FailedStart{"ReportsError",
+                                  {"STANDIN_ERROR", "library folder is locked"},
+                                  "ERROR: library folder is locked"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- closing the window ---
+
+TEST_F(BackendWindowTest, ClosingTheWindowEndsTheStoredBackend) {
+  auto& sorn = launch_sorn_with_standin();
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", kStartTimeout));
+  const auto backend = find_backend_child(sorn.pid(), 5s);
+  ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
+
+  const auto sent = x_server().send_close_request(window);
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(sorn.wait_for_exit(kExitTimeout), 0);
+  EXPECT_FALSE(is_running(*backend)) << "the backend " << *backend << " outlived the window";
+}
+
+TEST_F(BackendWindowTest, ClosingTheWindowLeavesABackendStillStartingRunning) {
+  auto& sorn = launch_sorn_with_standin({{"STANDIN_NEVER_WRITE", "1"}});
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(sorn.wait_for_line("Waiting for backend ready file at: ", kStartTimeout));
+  const auto backend = find_backend_child(sorn.pid(), 5s);
+  ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
+
+  const auto sent = x_server().send_close_request(window);
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(sorn.wait_for_exit(kExitTimeout), 0);
+  EXPECT_TRUE(is_running(*backend)) << "the backend still starting was stopped";
+  // Gone before the next test looks at the port.
+  kill(*backend, SIGKILL);
+  for (int i = 0; i < 100 && is_running(*backend); ++i) std::this_thread::sleep_for(50ms);
+}
+
+}  // namespace
+}  // namespace sorn::window_test
