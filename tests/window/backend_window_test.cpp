@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,6 @@ constexpr auto kStartTimeout = 30s;
 constexpr auto kPageTimeout = 10s;
 constexpr auto kExitTimeout = 15s;
 constexpr int kBackendPort = 5001;
-const std::string kFrontendReady = "Frontend ready, starting backend...";
 
 // --- pixels ---
 
@@ -166,8 +166,8 @@ class BackendWindowTest : public WindowTest {
   }
 
   // Captures until `shows` holds or the time is up, and saves the last capture.
-  xwin::RgbImage capture_until(xwin::WindowId window, const std::string& png_name,
-                               const std::function<bool(const xwin::RgbImage&)>& shows) {
+  void capture_until(xwin::WindowId window, const std::string& png_name,
+                     const std::function<bool(const xwin::RgbImage&)>& shows) {
     xwin::RgbImage image;
     const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
     do {
@@ -182,7 +182,6 @@ class BackendWindowTest : public WindowTest {
     } while (std::chrono::steady_clock::now() < deadline);
     auto written = xwin::write_png(image, temp_dir() / png_name);
     EXPECT_TRUE(written) << written.error();
-    return image;
   }
 };
 
@@ -212,7 +211,7 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
   auto& sorn = launch_sorn_with_standin();
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  const auto ready = sorn.wait_for_line(kFrontendReady, kWindowTimeout);
+  const auto ready = sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout);
   ASSERT_TRUE(ready) << "the loading page never announced itself";
   const auto started =
       sorn.wait_for_line("Backend started successfully at: ", kStartTimeout, ready->index + 1);
@@ -270,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedStart{"ExitsEarly",
                                   {"STANDIN_EXIT_EARLY", "3"},
                                   "Backend process exited with status: ExitStatus(ExitStatus(3))"},
-                      // The report's own line feed ends the line.
+                      // The report ends in a line feed, which ends the line here.
                       FailedStart{"ReportsError",
                                   {"STANDIN_ERROR", "library folder is locked"},
                                   "ERROR: library folder is locked"}),

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,7 +39,7 @@ constexpr Rgb kLetterHighlight{0xfd, 0xe2, 0xe4};
 constexpr Rgb kText{0x33, 0x33, 0x33};
 constexpr Rgb kTrack{0xee, 0xea, 0xe3};
 constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
-// Small, since fonts are smoothed differently between machines only at the edges.
+// Small: the colours are looked for inside shapes, where font smoothing does not reach.
 constexpr int kTolerance = 3;
 
 bool near(const xwin::RgbImage& image, int x, int y, Rgb colour) {
