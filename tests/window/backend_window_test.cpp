@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/harness/pixels.h"
 #include "tests/window/harness/window_test.h"
-#include "tools/xwin/png_file.h"
 
 namespace sorn::window_test {
 namespace {
@@ -35,33 +35,6 @@ constexpr auto kStartTimeout = 30s;
 constexpr auto kPageTimeout = 10s;
 constexpr auto kExitTimeout = 15s;
 constexpr int kBackendPort = 5001;
-
-// --- pixels ---
-
-struct Rgb {
-  int red, green, blue;
-};
-
-struct Region {
-  int left, top, right, bottom;  // right and bottom exclusive
-};
-
-int count_near(const xwin::RgbImage& image, Region region, Rgb colour, int tolerance) {
-  region = {std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, image.width),
-            std::min(region.bottom, image.height)};
-  int count = 0;
-  for (int y = region.top; y < region.bottom; ++y) {
-    for (int x = region.left; x < region.right; ++x) {
-      const auto* pixel = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
-      count += std::abs(pixel[0] - colour.red) <= tolerance &&
-               std::abs(pixel[1] - colour.green) <= tolerance &&
-               std::abs(pixel[2] - colour.blue) <= tolerance;
-    }
-  }
-  return count;
-}
-
-Region whole(const xwin::RgbImage& image) { return {0, 0, image.width, image.height}; }
 
 // --- processes ---
 
@@ -133,20 +106,6 @@ class BackendWindowTest : public WindowTest {
         << "port " << kBackendPort << " is already taken; the stand-in cannot serve there";
   }
 
-  // The test's folder goes with the test: a failed test's screenshots are
-  // kept in the working folder, where they can be looked at.
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const auto& entry : fs::directory_iterator(temp_dir())) {
-        if (entry.path().extension() == ".png") {
-          fs::copy_file(entry.path(), entry.path().filename(),
-                        fs::copy_options::overwrite_existing);
-        }
-      }
-    }
-    WindowTest::TearDown();
-  }
-
   // A copy of the program with the stand-in where it looks for a shipped
   // backend, beside its own executable. The stand-in inherits the program's
   // environment, so `environment` can make it misbehave.
@@ -163,25 +122,6 @@ class BackendWindowTest : public WindowTest {
     const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
     EXPECT_TRUE(window) << "no window titled \"Sorn\" appeared";
     return window.value_or(0);
-  }
-
-  // Captures until `shows` holds or the time is up, and saves the last capture.
-  void capture_until(xwin::WindowId window, const std::string& png_name,
-                     const std::function<bool(const xwin::RgbImage&)>& shows) {
-    xwin::RgbImage image;
-    const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
-    do {
-      auto captured = x_server().capture(window);
-      if (!captured) {
-        ADD_FAILURE() << captured.error();
-        break;
-      }
-      image = std::move(*captured);
-      if (shows(image)) break;
-      std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    auto written = xwin::write_png(image, temp_dir() / png_name);
-    EXPECT_TRUE(written) << written.error();
   }
 };
 
@@ -219,7 +159,7 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
   EXPECT_EQ(started->text, "Backend started successfully at: http://127.0.0.1:5001/");
 
   BackendPageLook look;
-  capture_until(window, "backend-page.png", [&](const xwin::RgbImage& image) {
+  capture_until(window, kPageTimeout, "backend-page.png", [&](const xwin::RgbImage& image) {
     look = backend_page_look(image);
     return look.dark_heading && look.loading_page_gone;
   });
@@ -251,7 +191,7 @@ TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
   EXPECT_EQ(failed->text, "Failed to start backend: " + GetParam().reported);
 
   int background = 0, border = 0, text = 0;
-  capture_until(window, "error-box.png", [&](const xwin::RgbImage& image) {
+  capture_until(window, kPageTimeout, "error-box.png", [&](const xwin::RgbImage& image) {
     // The box is at most 400 px wide and a few lines high; its border is 1 px.
     background = count_near(image, whole(image), kErrorBackground, 1);
     border = count_near(image, whole(image), kErrorBorder, 1);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/harness/pixels.h"
 #include "tests/window/harness/window_test.h"
 #include "tools/xwin/png_file.h"
 
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 constexpr auto kWindowTimeout = 30s;
 constexpr auto kLookTimeout = 5s;
 
-struct Rgb {
-  int red, green, blue;
-};
-
-struct Region {
-  int left, top, right, bottom;  // right and bottom exclusive
-};
-
 constexpr Rgb kBackground{0xfd, 0xfb, 0xf7};
 constexpr Rgb kLetterHighlight{0xfd, 0xe2, 0xe4};
 constexpr Rgb kText{0x33, 0x33, 0x33};
@@ -42,34 +35,13 @@ constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
 // Small: the colours are looked for inside shapes, where font smoothing does not reach.
 constexpr int kTolerance = 3;
 
-bool near(const xwin::RgbImage& image, int x, int y, Rgb colour) {
-  const auto* pixel = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
-  return std::abs(pixel[0] - colour.red) <= kTolerance &&
-         std::abs(pixel[1] - colour.green) <= kTolerance &&
-         std::abs(pixel[2] - colour.blue) <= kTolerance;
-}
-
-Region clamped(const xwin::RgbImage& image, Region region) {
-  return {std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, image.width),
-          std::min(region.bottom, image.height)};
-}
-
-int count_near(const xwin::RgbImage& image, Region region, Rgb colour) {
-  region = clamped(image, region);
-  int count = 0;
-  for (int y = region.top; y < region.bottom; ++y) {
-    for (int x = region.left; x < region.right; ++x) count += near(image, x, y, colour);
-  }
-  return count;
-}
-
 // The smallest region holding every pixel of `colour` inside `within`.
 std::optional<Region> bounds_of(const xwin::RgbImage& image, Region within, Rgb colour) {
   within = clamped(image, within);
   std::optional<Region> bounds;
   for (int y = within.top; y < within.bottom; ++y) {
     for (int x = within.left; x < within.right; ++x) {
-      if (!near(image, x, y, colour)) continue;
+      if (!near(image, x, y, colour, kTolerance)) continue;
       if (!bounds) bounds = Region{x, y, x + 1, y + 1};
       bounds = Region{std::min(bounds->left, x), std::min(bounds->top, y),
                       std::max(bounds->right, x + 1), std::max(bounds->bottom, y + 1)};
@@ -101,7 +73,7 @@ LoadingPageLook look_of(const xwin::RgbImage& image) {
   for (const Region square :
        {Region{0, 0, corner, corner}, Region{w - corner, 0, w, corner},
         Region{0, h - corner, corner, h}, Region{w - corner, h - corner, w, h}}) {
-    look.background_at_corners &= count_near(image, square, kBackground) == corner * corner;
+    look.background_at_corners &= count_near(image, square, kBackground, kTolerance) == corner * corner;
   }
 
   const auto highlight = bounds_of(image, {w / 4, 0, 3 * w / 4, h / 2}, kLetterHighlight);
@@ -111,11 +83,11 @@ LoadingPageLook look_of(const xwin::RgbImage& image) {
   look.logo_text =
       count_near(image,
                  {highlight->left - 120, highlight->top, highlight->right + 120, highlight->bottom},
-                 kText) >= 20;
+                 kText, kTolerance) >= 20;
   // The column is at most 400 px wide; the bar comes below the logo and the subtitle.
   const Region below_logo{w / 2 - 210, highlight->bottom, w / 2 + 210, highlight->bottom + 250};
-  look.track = count_near(image, below_logo, kTrack) >= 40;
-  look.bar = count_near(image, below_logo, kBar) >= 10;
+  look.track = count_near(image, below_logo, kTrack, kTolerance) >= 40;
+  look.bar = count_near(image, below_logo, kBar, kTolerance) >= 10;
   return look;
 }
 
@@ -148,24 +120,6 @@ class LoadingPageLookTest : public WindowTest {
     return launch({.program = folder / "sorn"});
   }
 
-  // The test's folder goes with the test: a failed test's screenshots are
-  // kept in the working folder, where they can be looked at.
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const auto& entry : fs::directory_iterator(temp_dir())) {
-        if (entry.path().extension() == ".png") {
-          fs::copy_file(entry.path(), entry.path().filename(),
-                        fs::copy_options::overwrite_existing);
-        }
-      }
-    }
-    WindowTest::TearDown();
-  }
-
-  void save_screenshot(const xwin::RgbImage& image, const std::string& name) {
-    auto written = xwin::write_png(image, temp_dir() / name);
-    EXPECT_TRUE(written) << written.error();
-  }
 };
 
 TEST_F(LoadingPageLookTest, ShowsBackgroundLogoAndMovingBarInTheirColours) {
@@ -177,19 +131,11 @@ TEST_F(LoadingPageLookTest, ShowsBackgroundLogoAndMovingBarInTheirColours) {
 
   // The bar slides out of the track for a moment of every pass; a few
   // captures make sure one of them shows it.
-  xwin::RgbImage screenshot;
   LoadingPageLook look;
-  const auto deadline = std::chrono::steady_clock::now() + kLookTimeout;
-  do {
-    auto captured = x_server().capture(*window);
-    ASSERT_TRUE(captured) << captured.error();
-    screenshot = std::move(*captured);
-    look = look_of(screenshot);
-    if (look.complete()) break;
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-
-  save_screenshot(screenshot, "loading-page.png");
+  capture_until(*window, kLookTimeout, "loading-page.png", [&](const xwin::RgbImage& image) {
+    look = look_of(image);
+    return look.complete();
+  });
   EXPECT_TRUE(look.background_at_corners) << "background #fdfbf7 missing at a corner";
   EXPECT_TRUE(look.letter_highlight) << "no #fde2e4 letter highlight in the upper middle";
   EXPECT_TRUE(look.logo_text) << "no #333333 logo text beside the highlight";

@@ -1,7 +1,10 @@
 #include "tests/window/harness/window_test.h"
 
+#include "tools/xwin/png_file.h"
+
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
 namespace sorn::window_test {
 
@@ -20,7 +23,39 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() {
   children_.clear();
+  if (HasFailure() && !temp_dir_.empty()) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp_dir_)) {
+      if (entry.path().extension() == ".png") {
+        std::filesystem::copy_file(entry.path(), entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+  }
   if (!temp_dir_.empty()) std::filesystem::remove_all(temp_dir_);
+}
+
+void WindowTest::save_screenshot(const xwin::RgbImage& image, const std::string& name) {
+  auto written = xwin::write_png(image, temp_dir_ / name);
+  EXPECT_TRUE(written) << written.error();
+}
+
+xwin::RgbImage WindowTest::capture_until(xwin::WindowId window, std::chrono::milliseconds timeout,
+                                         const std::string& name,
+                                         const std::function<bool(const xwin::RgbImage&)>& shows) {
+  xwin::RgbImage image;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    auto captured = x_server_->capture(window);
+    if (!captured) {
+      ADD_FAILURE() << captured.error();
+      break;
+    }
+    image = std::move(*captured);
+    if (shows(image)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  save_screenshot(image, name);
+  return image;
 }
 
 ChildProcess& WindowTest::launch(LaunchSpec spec) {

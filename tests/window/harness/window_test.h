@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@ class WindowTest : public ::testing::Test {
   // Starts the program with TMPDIR set to temp_dir() and the steady software
   // renderer, in temp_dir() unless the spec names a working directory.
   ChildProcess& launch(LaunchSpec spec);
+
+  // Saves a capture into temp_dir(); a failed test's captures are kept in
+  // the working folder, since temp_dir() goes with the test.
+  void save_screenshot(const xwin::RgbImage& image, const std::string& name);
+
+  // Captures the window until `shows` holds or `timeout` has passed, saves
+  // the last capture as `name` and answers it.
+  xwin::RgbImage capture_until(xwin::WindowId window, std::chrono::milliseconds timeout,
+                               const std::string& name,
+                               const std::function<bool(const xwin::RgbImage&)>& shows);
 
   xwin::XServer& x_server() { return *x_server_; }
   const std::filesystem::path& temp_dir() const { return temp_dir_; }
