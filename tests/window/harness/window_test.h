@@ -23,7 +23,7 @@ class WindowTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts the program with TMPDIR set to temp_dir() and the steady software
-  // renderer, in temp_dir() unless the spec names a working directory.
+  // renderer, in temp_dir() unless the launch names a working directory.
   ChildProcess& launch(LaunchSpec spec);
 
   // Saves a capture into temp_dir(); a failed test's captures are kept in
