@@ -151,11 +151,13 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
   auto& sorn = launch_sorn_with_standin();
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  const auto ready = sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout);
-  ASSERT_TRUE(ready) << "the loading page never announced itself";
-  const auto started =
-      sorn.wait_for_line("Backend started successfully at: ", kStartTimeout, ready->index + 1);
-  ASSERT_TRUE(started) << "the backend's start was not reported after the page's announcement";
+  // Which trigger starts the backend depends on how fast the page comes up
+  // (the 3 s fallback may win on a loaded machine); the page announces
+  // itself either way.
+  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout))
+      << "the loading page never announced itself";
+  const auto started = sorn.wait_for_line("Backend started successfully at: ", kStartTimeout);
+  ASSERT_TRUE(started) << "the backend's start was not reported";
   EXPECT_EQ(started->text, "Backend started successfully at: http://127.0.0.1:5001/");
 
   BackendPageLook look;
