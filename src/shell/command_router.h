@@ -29,8 +29,6 @@ class CommandRouter {
   bool route(std::string_view message, const CallerPage& caller,
              std::optional<WindowHandle> window, CommandReply reply) const;
 
-  const std::string& page_key() const { return page_key_; }
-
  private:
   void run_event_command(std::string_view command, CommandRequest request) const;
 

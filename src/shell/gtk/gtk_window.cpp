@@ -62,8 +62,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<ShellWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  window->committed_uri = uri ? uri : "";
-  auto parsed = parse_url(window->committed_uri);
+  auto parsed = parse_url(uri ? uri : "");
   window->committed_url = parsed ? std::optional<Url>(std::move(*parsed)) : std::nullopt;
   window->app->on_document_committed(*window);
 }

@@ -26,8 +26,7 @@ struct ShellWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
   // The document last committed in the web view, parsed once: the calling
-  // page of every command until the next commit.
-  std::string committed_uri;
+  // page of every command until the next commit. Absent when it did not parse.
   std::optional<Url> committed_url;
   NewWindowHandler new_window_handler;
   std::shared_ptr<GtkWindowCore> core;
