@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "backend/os/os.h"
+#include "os/process.h"
 #include "shell/window_event.h"
 #include "shell/window_handle.h"
 

@@ -5,7 +5,8 @@
 #include "backend/backend_process.h"
 #include "backend/quoted_path.h"
 #include "backend/ready_file.h"
-#include "shell/diagnostics.h"
+#include "os/files.h"
+#include "os/diagnostics.h"
 
 namespace sorn::backend {
 namespace {
@@ -31,16 +32,16 @@ Result<void> accept_backend(const std::string& url, os::ChildProcess child,
 
 Result<std::string> read_in_loop(os::ChildProcess child, const std::filesystem::path& ready_file,
                                  const shell::WindowHandle& window) {
-  eprint_line("Ready file found! Attempting to read...");
+  os::eprint_line("Ready file found! Attempting to read...");
   auto content = read_ready_file(ready_file);
   if (!content) return make_error("Failed to read ready file: " + content.error());
   if (is_error_report(*content)) {
-    eprint_line("Backend startup failed with error: " + *content);
+    os::eprint_line("Backend startup failed with error: " + *content);
     (void)os::remove_file(ready_file);
     return make_error(*content);
   }
   std::string url = url_from_content(*content);
-  eprint_line("Backend ready file found with URL: " + url);
+  os::eprint_line("Backend ready file found with URL: " + url);
   if (auto accepted = accept_backend(url, child, ready_file, window); !accepted) {
     return make_error(accepted.error());
   }
@@ -52,24 +53,24 @@ Result<std::string> read_in_loop(os::ChildProcess child, const std::filesystem::
 std::optional<Result<std::string>> final_check(os::ChildProcess child,
                                                const std::filesystem::path& ready_file,
                                                const shell::WindowHandle& window) {
-  eprint_line("Timeout reached. Final check for ready file at: " + quoted_path(ready_file));
+  os::eprint_line("Timeout reached. Final check for ready file at: " + quoted_path(ready_file));
   if (!os::entry_exists(ready_file)) return std::nullopt;
-  eprint_line("Ready file found in final check!");
+  os::eprint_line("Ready file found in final check!");
   auto content = read_ready_file(ready_file);
   if (!content) {
-    eprint_line("Failed to read ready file: " + content.error());
+    os::eprint_line("Failed to read ready file: " + content.error());
     return std::nullopt;
   }
-  eprint_line("File content: " + *content);
+  os::eprint_line("File content: " + *content);
   if (is_error_report(*content)) {
-    eprint_line("Backend startup failed: " + *content);
+    os::eprint_line("Backend startup failed: " + *content);
     (void)os::remove_file(ready_file);
     return Result<std::string>(make_error(*content));
   }
   std::string url = url_from_content(*content);
   // The backend is up: a failed announcement is only written down.
   if (auto accepted = accept_backend(url, child, ready_file, window); !accepted) {
-    eprint_line(accepted.error());
+    os::eprint_line(accepted.error());
   }
   return Result<std::string>(url);
 }
@@ -88,22 +89,22 @@ Result<std::string> wait_for_ready_file(os::ChildProcess child,
                                         const std::filesystem::path& ready_file,
                                         const shell::WindowHandle& window,
                                         const SupervisorSettings& settings) {
-  eprint_line("Waiting for backend ready file at: " + quoted_path(ready_file));
+  os::eprint_line("Waiting for backend ready file at: " + quoted_path(ready_file));
   auto canonical = os::canonical_path(ready_file);
-  eprint_line("Ready file absolute path: " + quoted_path(canonical ? *canonical : ready_file));
+  os::eprint_line("Ready file absolute path: " + quoted_path(canonical ? *canonical : ready_file));
 
   for (int poll = 1; poll <= settings.polls; ++poll) {
     if (os::entry_exists(ready_file)) return read_in_loop(child, ready_file, window);
     if (auto running = check_still_running(child); !running) return make_error(running.error());
     std::this_thread::sleep_for(settings.poll_pause);
     if (poll % 10 == 0) {
-      eprint_line("Still waiting for backend... (" + std::to_string(poll / 2) + " seconds)");
+      os::eprint_line("Still waiting for backend... (" + std::to_string(poll / 2) + " seconds)");
     }
   }
 
   if (auto outcome = final_check(child, ready_file, window)) return std::move(*outcome);
   if (auto running = check_still_running(child); !running) return make_error(running.error());
-  eprint_line(
+  os::eprint_line(
       "Backend process is still running - it may have started but ready file wasn't created at "
       "expected path");
   return make_error("Backend failed to start within timeout (60 seconds). Ready file not found at: " +

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/os/os.h"
+#include "os/process.h"
 #include "backend/supervisor_settings.h"
-#include "shell/result.h"
+#include "result.h"
 #include "shell/window_handle.h"
 
 namespace sorn::backend {

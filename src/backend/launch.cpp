@@ -3,7 +3,9 @@
 #include <array>
 
 #include "backend/quoted_path.h"
-#include "shell/diagnostics.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "os/diagnostics.h"
 
 namespace sorn::backend {
 namespace {
@@ -38,8 +40,8 @@ Result<os::Command> development_command(const std::filesystem::path& project_roo
                                         const std::string& ready_file_text) {
   std::filesystem::path venv_python = project_root / ".venv/Scripts/python.exe";
   std::string interpreter = os::metadata(venv_python) ? os::path_text(venv_python) : "python";
-  eprint_line("Using Python: " + interpreter);
-  eprint_line("Project root: " + quoted_path(project_root));
+  os::eprint_line("Using Python: " + interpreter);
+  os::eprint_line("Project root: " + quoted_path(project_root));
 
   // Only whether the interpreter starts matters, not what it answers.
   os::Command probe;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "backend/os/os.h"
-#include "shell/result.h"
+#include "os/process.h"
+#include "result.h"
 
 namespace sorn::backend {
 

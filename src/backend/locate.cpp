@@ -1,6 +1,6 @@
 #include "backend/locate.h"
 
-#include "backend/os/os.h"
+#include "os/files.h"
 
 namespace sorn::backend {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "backend/os/os.h"
+#include "os/paths.h"
 
 namespace sorn::backend {
 namespace {

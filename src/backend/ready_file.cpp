@@ -1,10 +1,9 @@
 #include "backend/ready_file.h"
 
-#include <glib.h>
-
 #include <array>
 
-#include "backend/os/os.h"
+#include "os/files.h"
+#include "os/utf8.h"
 
 namespace sorn::backend {
 namespace {
@@ -31,17 +30,6 @@ std::string_view trim_white_space(std::string_view text) {
     }
   }
   return text;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  // GLib refuses NUL bytes, which UTF-8 allows: check the runs between them.
-  while (true) {
-    size_t nul = bytes.find('\0');
-    std::string_view run = bytes.substr(0, nul);
-    if (!g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) return false;
-    if (nul == std::string_view::npos) return true;
-    bytes.remove_prefix(nul + 1);
-  }
 }
 
 }  // namespace
@@ -85,7 +73,7 @@ std::string url_from_content(std::string_view content) {
 Result<std::string> read_ready_file(const std::filesystem::path& path) {
   auto content = os::read_own_regular_file(path);
   if (!content) return content;
-  if (!is_valid_utf8(*content)) return make_error("stream did not contain valid UTF-8");
+  if (!os::is_valid_utf8(*content)) return make_error("stream did not contain valid UTF-8");
   return content;
 }
 

@@ -5,7 +5,8 @@
 #include "backend/locate.h"
 #include "backend/quoted_path.h"
 #include "backend/ready_file.h"
-#include "shell/diagnostics.h"
+#include "os/paths.h"
+#include "os/diagnostics.h"
 
 namespace sorn::backend {
 namespace {
@@ -26,7 +27,7 @@ Result<os::Command> backend_command(const std::filesystem::path& exe_dir,
                                     const std::optional<std::filesystem::path>& project_root,
                                     const std::string& ready_file_text) {
   if (auto exe = find_backend_exe(exe_dir)) {
-    eprint_line("Found bundled backend exe: " + quoted_path(*exe));
+    os::eprint_line("Found bundled backend exe: " + quoted_path(*exe));
     return shipped_command(*exe, ready_file_text);
   }
   if (!project_root) return make_error("Could not find project root directory");

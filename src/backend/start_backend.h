@@ -3,7 +3,7 @@
 #include <string>
 
 #include "backend/supervisor_settings.h"
-#include "shell/result.h"
+#include "result.h"
 #include "shell/window_handle.h"
 
 namespace sorn::backend {

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "backend/start_backend.h"
-#include "shell/diagnostics.h"
-#include "shell/thread.h"
+#include "os/diagnostics.h"
+#include "os/thread.h"
 
 namespace sorn::backend {
 
@@ -21,19 +21,19 @@ bool claim(std::atomic<bool>& started) {
 // calling listener or thread ends, and nothing starts the backend any more.
 void spawn_backend_start_thread(shell::WindowHandle start, shell::WindowHandle error,
                                 const SupervisorSettings& settings) {
-  auto spawned = spawn_detached([start = std::move(start), error = std::move(error), settings] {
+  auto spawned = os::spawn_detached([start = std::move(start), error = std::move(error), settings] {
     backend_start_thread(start, error, settings);
   });
-  if (!spawned) eprint_line("failed to spawn thread: " + spawned.error());
+  if (!spawned) os::eprint_line("failed to spawn thread: " + spawned.error());
 }
 
 }  // namespace
 
 void on_frontend_ready(const shell::WindowHandle& window, shell::EventMessage,
                        std::atomic<bool>& started, const SupervisorSettings& settings) {
-  eprint_line("Frontend ready, starting backend...");
+  os::eprint_line("Frontend ready, starting backend...");
   if (!claim(started)) {
-    eprint_line("Backend already started, skipping...");
+    os::eprint_line("Backend already started, skipping...");
     return;
   }
   spawn_backend_start_thread(window, window, settings);
@@ -44,9 +44,9 @@ void frontend_ready_fallback_thread(shell::WindowHandle window, std::atomic<bool
   std::this_thread::sleep_for(settings.fallback_delay);
   // Saves the timeout line when the page has already won; the claim decides.
   if (started.load()) return;
-  eprint_line("Frontend ready timeout, starting backend anyway...");
+  os::eprint_line("Frontend ready timeout, starting backend anyway...");
   if (!claim(started)) {
-    eprint_line("Backend already started, skipping...");
+    os::eprint_line("Backend already started, skipping...");
     return;
   }
   spawn_backend_start_thread(window, window, settings);
@@ -56,12 +56,12 @@ void backend_start_thread(shell::WindowHandle start, shell::WindowHandle error,
                           const SupervisorSettings& settings) {
   auto url = start_backend(std::move(start), settings);
   if (url) {
-    eprint_line("Backend started successfully at: " + *url);
+    os::eprint_line("Backend started successfully at: " + *url);
     return;
   }
-  eprint_line("Failed to start backend: " + url.error());
+  os::eprint_line("Failed to start backend: " + url.error());
   if (auto emitted = error.emit("backend-error", url.error()); !emitted) {
-    eprint_line("Failed to emit error event: " + emitted.error());
+    os::eprint_line("Failed to emit error event: " + emitted.error());
   }
 }
 

@@ -8,7 +8,7 @@
 //   main_window.listen("frontend-ready", [main_window](shell::EventMessage message) {
 //     backend::on_frontend_ready(main_window, std::move(message));
 //   });
-//   if (!spawn_detached([main_window] { backend::frontend_ready_fallback_thread(main_window); }))
+//   if (!os::spawn_detached([main_window] { backend::frontend_ready_fallback_thread(main_window); }))
 //     fatal_main_thread("failed to spawn thread");
 //
 // The `started` and `settings` parameters are for tests; the program keeps

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/acl/access.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::context {
 

@@ -6,7 +6,7 @@
 
 #include "context/allowed_commands.h"
 #include "shell/context.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::context {
 

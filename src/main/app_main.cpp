@@ -6,12 +6,12 @@
 #include "context/app_context.h"
 #include "main/command_dispatcher.h"
 #include "main/setup_app.h"
-#include "shell/diagnostics.h"
+#include "os/diagnostics.h"
 #include "shell/fatal.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/fs.h"
 #include "shell/plugins/shell.h"
-#include "shell/thread.h"
+#include "os/thread.h"
 
 namespace sorn {
 
@@ -34,7 +34,7 @@ void app_main(ContextThreadBody body) {
   shell::Builder builder = assemble_builder();
 
   std::optional<Result<shell::AppContext>> built;
-  auto started = run_on_named_thread(kContextThreadName, kContextThreadStackSize,
+  auto started = os::run_on_named_thread(kContextThreadName, kContextThreadStackSize,
                                      [&] { built.emplace(body()); });
   if (!started) fatal_main_thread("unable to create thread with 8MiB stack: " + started.error());
   if (!built || !*built) {

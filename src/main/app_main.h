@@ -7,7 +7,7 @@
 
 #include "shell/builder.h"
 #include "shell/context.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn {
 

@@ -1,7 +1,8 @@
 #include "main/app_main.h"
-#include "shell/stdio_guard.h"
+#include "os/diagnostics.h"
+#include "os/standard_streams.h"
 
 int main() {
-  sorn::guard_standard_streams();
+  sorn::os::set_diagnostics_enabled(sorn::os::guard_standard_streams());
   sorn::app_main();
 }

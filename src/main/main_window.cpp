@@ -1,6 +1,6 @@
 #include "main/main_window.h"
 
-#include "shell/diagnostics.h"
+#include "os/diagnostics.h"
 #include "shell/fatal.h"
 #include "shell/plugins/shell.h"
 #include "shell/window_builder.h"
@@ -20,7 +20,7 @@ shell::NewWindowDecision new_window_handler(const shell::ApplicationHandle& app,
   if (!opener) fatal_main_thread("state not managed for the URL-opening plugin");
   std::string owned = url;
   if (auto opened = opener->open(owned); !opened) {
-    eprint_line("Failed to open " + owned + ": " + opened.error());
+    os::eprint_line("Failed to open " + owned + ": " + opened.error());
   }
   return shell::NewWindowDecision::Deny;
 }

@@ -3,7 +3,7 @@
 #include "backend/start_triggers.h"
 #include "main/main_window.h"
 #include "shell/fatal.h"
-#include "shell/thread.h"
+#include "os/thread.h"
 
 namespace sorn {
 
@@ -17,7 +17,7 @@ Result<void> setup_app(shell::ApplicationHandle& app) {
     backend::on_frontend_ready(window, std::move(message));
   });
 
-  auto fallback = spawn_detached(
+  auto fallback = os::spawn_detached(
       [window = main_window] { backend::frontend_ready_fallback_thread(window); });
   if (!fallback) fatal_main_thread("failed to spawn thread: " + fallback.error());
   return {};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/application.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "shell/context.h"
-#include "shell/result.h"
+#include "result.h"
 #include "shell/state_registry.h"
 #include "shell/window_handle.h"
 

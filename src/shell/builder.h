@@ -8,7 +8,7 @@
 #include "shell/command.h"
 #include "shell/context.h"
 #include "shell/plugin.h"
-#include "shell/result.h"
+#include "result.h"
 #include "shell/window_event.h"
 
 namespace sorn::shell {

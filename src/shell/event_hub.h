@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/events.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

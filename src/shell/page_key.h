@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/builder.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -6,7 +6,7 @@
 
 #include "shell/application.h"
 #include "shell/command.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

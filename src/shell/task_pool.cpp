@@ -1,6 +1,6 @@
 #include "shell/task_pool.h"
 
-#include "shell/thread.h"
+#include "os/thread.h"
 
 namespace sorn::shell {
 
@@ -8,7 +8,7 @@ std::shared_ptr<TaskPool> TaskPool::start(std::size_t workers) {
   std::shared_ptr<TaskPool> pool(new TaskPool());
   std::size_t started = 0;
   for (std::size_t i = 0; i < workers; ++i) {
-    if (spawn_detached([pool] { worker_loop(pool); })) ++started;
+    if (os::spawn_detached([pool] { worker_loop(pool); })) ++started;
   }
   return started > 0 ? pool : nullptr;
 }

@@ -3,7 +3,7 @@
 
 #include "shell/application.h"
 #include "shell/config.h"
-#include "shell/result.h"
+#include "result.h"
 #include "shell/window_handle.h"
 
 namespace sorn::shell {

@@ -12,7 +12,7 @@
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/icon.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/command_dispatcher.h"
-#include "shell/thread.h"
+#include "os/thread.h"
 
 namespace sorn {
 namespace {
@@ -32,7 +32,7 @@ TEST(AssembleBuilder, ThreePluginsInOrderOneListenerAndTheProgramsHandler) {
 TEST(ContextThread, HasItsNameAndAnEightMebibyteStack) {
   std::size_t stack = 0;
   std::array<char, 16> name{};
-  auto ran = run_on_named_thread(kContextThreadName, kContextThreadStackSize, [&] {
+  auto ran = os::run_on_named_thread(kContextThreadName, kContextThreadStackSize, [&] {
     pthread_attr_t attr;
     pthread_getattr_np(pthread_self(), &attr);
     pthread_attr_getstacksize(&attr, &stack);

@@ -11,12 +11,12 @@
 #include "context/app_context.h"
 #include "main/main_window.h"
 #include "shell/builder.h"
-#include "shell/diagnostics.h"
+#include "os/diagnostics.h"
 #include "shell/fatal.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/fs.h"
 #include "shell/plugins/shell.h"
-#include "shell/stdio_guard.h"
+#include "os/standard_streams.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string app_page_check(const char* navigate) {
 
 bool probe_commands(shell::CommandRequest request) {
   if (request.name != "probe_report") return false;
-  eprint_line("PROBE " + shell::to_json_text(request.args));
+  os::eprint_line("PROBE " + shell::to_json_text(request.args));
   request.reply.resolve(nullptr);
   return true;
 }
@@ -69,7 +69,7 @@ Result<void> probe_setup(shell::ApplicationHandle& app) {
   if (!window) fatal_main_thread("failed to create main window: " + window.error());
   const char* navigate = std::getenv("PROBE_NAVIGATE");
   (void)window->listen("frontend-ready", [window = *window, navigate](shell::EventMessage message) {
-    eprint_line("PROBE-FRONTEND-READY " + message.payload);
+    os::eprint_line("PROBE-FRONTEND-READY " + message.payload);
     (void)window.eval(app_page_check(navigate));
   });
   return {};
@@ -78,7 +78,7 @@ Result<void> probe_setup(shell::ApplicationHandle& app) {
 }  // namespace
 
 int main() {
-  guard_standard_streams();
+  os::set_diagnostics_enabled(os::guard_standard_streams());
   auto context = context::build_app_context();
   if (!context) fatal_main_thread(context.error());
   auto fs = shell::plugins::fs_init();

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "shell/result.h"
+#include "result.h"
 #include "tools/xwin/x_server.h"
 
 namespace sorn::xwin {

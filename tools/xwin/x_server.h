@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result.h"
+#include "result.h"
 
 struct _XDisplay;
 

@@ -15,7 +15,7 @@
 
 #include "shell/acl/glob_pattern.h"
 #include "shell/acl/url_pattern.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -10,7 +10,7 @@
 #include "shell/acl/access.h"
 #include "shell/acl/catalogue.h"
 #include "shell/acl/url.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

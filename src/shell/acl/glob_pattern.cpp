@@ -1,9 +1,9 @@
 #include "shell/acl/glob_pattern.h"
 
-#include <fnmatch.h>
-
 #include <optional>
 #include <string>
+
+#include "os/glob.h"
 
 namespace sorn::shell {
 
@@ -38,9 +38,9 @@ Error invalid(std::string_view source, const char* why) {
 }  // namespace
 
 Result<GlobPattern> GlobPattern::compile(std::string_view source) {
-  // fnmatch reads a C string, so a NUL byte would cut the pattern short.
+  // The matcher reads C strings, so a NUL byte would cut the pattern short.
   if (source.find('\0') != std::string_view::npos) return invalid(source, "embedded NUL byte");
-  // fnmatch quietly takes an unclosed "[" or a trailing "\" as literal text,
+  // The matcher quietly takes an unclosed "[" or a trailing "\" as literal text,
   // so the pattern would not mean what it says; it is refused instead.
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\\') {
@@ -57,7 +57,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view source) {
 bool GlobPattern::matches(std::string_view label) const {
   // A label with a NUL byte could only be compared up to it: it matches nothing.
   if (label.find('\0') != std::string_view::npos) return false;
-  return fnmatch(source_.c_str(), std::string(label).c_str(), 0) == 0;
+  return os::glob_matches(source_, std::string(label));
 }
 
 }  // namespace sorn::shell

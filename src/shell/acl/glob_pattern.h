@@ -1,11 +1,10 @@
 #pragma once
-// Glob patterns for window and web-view labels, matched with fnmatch(3)
-// without flags.
+// Glob patterns for window and web-view labels, matched without flags.
 
 #include <string>
 #include <string_view>
 
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/acl/pattern_parser.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell::pattern_detail {
 

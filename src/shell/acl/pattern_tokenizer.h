@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell::pattern_detail {
 

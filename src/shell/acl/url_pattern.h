@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/acl/url.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell {
 

@@ -1,11 +1,10 @@
 #include "shell/gtk/gtk_app.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
+#include "os/exit.h"
 #include "shell/acl/url.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_loop.h"
@@ -89,7 +88,7 @@ Result<void> GtkApp::run() {
   // The last window has closed. Detached threads and pool workers may still
   // run, so the process ends here without static destructors.
   std::fflush(stderr);
-  _exit(0);
+  os::exit_now(0);
 }
 
 bool GtkApp::has_window(std::string_view label) const {

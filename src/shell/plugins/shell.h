@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/plugin.h"
-#include "shell/result.h"
+#include "result.h"
 
 namespace sorn::shell::plugins {
 

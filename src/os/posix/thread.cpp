@@ -1,13 +1,12 @@
-#include "shell/thread.h"
+#include "os/thread.h"
 
 #include <pthread.h>
 
-#include <cstring>
 #include <memory>
 
-#include "shell/os_error.h"
+#include "os/error.h"
 
-namespace sorn {
+namespace sorn::os {
 namespace {
 
 struct ThreadStart {
@@ -18,27 +17,27 @@ struct ThreadStart {
 void* thread_main(void* arg) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
   if (!start->name.empty()) {
-    // The kernel keeps at most 15 characters of a thread's name.
-    pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+    // The kernel keeps at most 15 bytes of a thread's name.
+    ::pthread_setname_np(::pthread_self(), start->name.substr(0, 15).c_str());
   }
-  start->body();
+  run_guarded(start->name.empty() ? "a thread" : "the thread " + start->name, start->body);
   return nullptr;
 }
 
 // Creates the thread; on success the thread owns `start`.
 Result<pthread_t> create_thread(std::unique_ptr<ThreadStart> start, std::size_t stack_size) {
   pthread_attr_t attr;
-  pthread_attr_init(&attr);
+  ::pthread_attr_init(&attr);
   if (stack_size != 0) {
-    if (int err = pthread_attr_setstacksize(&attr, stack_size); err != 0) {
-      pthread_attr_destroy(&attr);
-      return make_error(os_error_text(err));
+    if (int err = ::pthread_attr_setstacksize(&attr, stack_size); err != 0) {
+      ::pthread_attr_destroy(&attr);
+      return make_error(error_text(err));
     }
   }
   pthread_t thread;
-  int err = pthread_create(&thread, &attr, thread_main, start.get());
-  pthread_attr_destroy(&attr);
-  if (err != 0) return make_error(os_error_text(err));
+  int err = ::pthread_create(&thread, &attr, thread_main, start.get());
+  ::pthread_attr_destroy(&attr);
+  if (err != 0) return make_error(error_text(err));
   start.release();
   return thread;
 }
@@ -48,7 +47,7 @@ Result<pthread_t> create_thread(std::unique_ptr<ThreadStart> start, std::size_t 
 Result<void> spawn_detached(std::function<void()> body) {
   auto thread = create_thread(std::make_unique<ThreadStart>(ThreadStart{std::move(body), {}}), 0);
   if (!thread) return make_error(thread.error());
-  pthread_detach(*thread);
+  ::pthread_detach(*thread);
   return {};
 }
 
@@ -57,8 +56,8 @@ Result<void> run_on_named_thread(const std::string& name, std::size_t stack_size
   auto thread =
       create_thread(std::make_unique<ThreadStart>(ThreadStart{std::move(body), name}), stack_size);
   if (!thread) return make_error(thread.error());
-  pthread_join(*thread, nullptr);
+  ::pthread_join(*thread, nullptr);
   return {};
 }
 
-}  // namespace sorn
+}  // namespace sorn::os

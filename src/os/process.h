@@ -1,7 +1,6 @@
 #pragma once
-// The operating-system services the backend supervisor uses. Declared here
-// for every platform; each platform's forms live in a folder of their own
-// (posix/ on Linux).
+// Child processes: started with their arguments, environment additions and
+// working folder, checked without blocking, ended and waited for.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,45 +10,11 @@
 #include <variant>
 #include <vector>
 
-#include "shell/result.h"
+#include "result.h"
 
-namespace sorn::backend::os {
+namespace sorn::os {
 
 namespace fs = std::filesystem;
-
-// The running program's full path.
-Result<fs::path> executable_path();
-
-// The user's temporary folder; always answers a path.
-fs::path temp_dir();
-
-// A path as Unicode text; parts that are not valid UTF-8 become U+FFFD.
-std::string path_text(const fs::path& path);
-
-struct Metadata {
-  // The length of a regular file; 0 for a folder or any other entry.
-  std::uint64_t length = 0;
-};
-
-// Metadata of the entry a path names, following links. Fails when the entry
-// does not exist or cannot be read.
-Result<Metadata> metadata(const fs::path& path);
-
-// Whether the entry itself exists, without following a link.
-bool entry_exists(const fs::path& path);
-
-// The full final path of an existing entry.
-Result<fs::path> canonical_path(const fs::path& path);
-
-// Renames `from` to `to`, replacing `to` when it exists.
-Result<void> rename_replacing(const fs::path& from, const fs::path& to);
-
-Result<void> remove_file(const fs::path& path);
-
-// Reads a whole file that must be a regular file of the current user, never
-// following a link and never blocking on a FIFO. Fails with "not a regular
-// file", "owned by another user" or the system error text.
-Result<std::string> read_own_regular_file(const fs::path& path);
 
 // A program to run: a path, or a bare name looked up on the search path.
 struct Command {
@@ -90,4 +55,4 @@ Result<void> terminate(const ChildProcess& child);
 // Waits without a time limit until the child has ended.
 Result<void> wait(const ChildProcess& child);
 
-}  // namespace sorn::backend::os
+}  // namespace sorn::os

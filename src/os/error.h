@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace sorn {
+namespace sorn::os {
 
 // A system error as the program writes it: the system's message text,
 // " (os error ", the decimal code and ")".
-std::string os_error_text(int error_number);
+std::string error_text(int error_number);
 
-}  // namespace sorn
+}  // namespace sorn::os

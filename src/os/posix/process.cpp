@@ -1,5 +1,7 @@
 // Child processes: started with posix_spawn, never through a shell.
 
+#include "os/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,12 +12,11 @@
 #include <array>
 #include <cerrno>
 
-#include "backend/os/os.h"
-#include "shell/os_error.h"
+#include "os/error.h"
 
 extern char** environ;
 
-namespace sorn::backend::os {
+namespace sorn::os {
 namespace {
 
 // The spawn attributes and file actions of one start, released at its end.
@@ -129,19 +130,19 @@ std::variant<ChildProcess, StartFailure> spawn(const Command& command) {
   SpawnSetup setup;
   pid_t pid;
   if (int error = start(command, setup, pid); error != 0) {
-    return StartFailure{os_error_text(error), error == ENOENT};
+    return StartFailure{error_text(error), error == ENOENT};
   }
   return ChildProcess{pid};
 }
 
 Result<void> run_to_end(const Command& command) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return make_error(os_error_text(errno));
+  if (::pipe2(out, O_CLOEXEC) != 0) return make_error(error_text(errno));
   if (::pipe2(err, O_CLOEXEC) != 0) {
     int error = errno;
     ::close(out[0]);
     ::close(out[1]);
-    return make_error(os_error_text(error));
+    return make_error(error_text(error));
   }
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -154,9 +155,9 @@ Result<void> run_to_end(const Command& command) {
   bool drained = error == 0 && drain({out[0], err[0]});
   ::close(out[0]);
   ::close(err[0]);
-  if (error != 0) return make_error(os_error_text(error));
+  if (error != 0) return make_error(error_text(error));
   int status;
-  if (wait_for(pid, status, 0) < 0) return make_error(os_error_text(errno));
+  if (wait_for(pid, status, 0) < 0) return make_error(error_text(errno));
   if (!drained) return make_error("could not read the program's output");
   return {};
 }
@@ -164,20 +165,20 @@ Result<void> run_to_end(const Command& command) {
 Result<std::optional<std::uint32_t>> try_wait(const ChildProcess& child) {
   int status;
   pid_t result = wait_for(pid_of(child), status, WNOHANG);
-  if (result < 0) return make_error(os_error_text(errno));
+  if (result < 0) return make_error(error_text(errno));
   if (result == 0) return std::optional<std::uint32_t>{};
   return std::optional<std::uint32_t>{exit_code(status)};
 }
 
 Result<void> terminate(const ChildProcess& child) {
-  if (::kill(pid_of(child), SIGKILL) != 0) return make_error(os_error_text(errno));
+  if (::kill(pid_of(child), SIGKILL) != 0) return make_error(error_text(errno));
   return {};
 }
 
 Result<void> wait(const ChildProcess& child) {
   int status;
-  if (wait_for(pid_of(child), status, 0) < 0) return make_error(os_error_text(errno));
+  if (wait_for(pid_of(child), status, 0) < 0) return make_error(error_text(errno));
   return {};
 }
 
-}  // namespace sorn::backend::os
+}  // namespace sorn::os

@@ -1,5 +1,4 @@
-// File metadata, renaming, deleting and the careful read of a file that
-// another program wrote into a possibly shared folder.
+#include "os/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
-#include "backend/os/os.h"
-#include "shell/os_error.h"
+#include "os/error.h"
 
-namespace sorn::backend::os {
+namespace sorn::os {
 namespace {
 
 // Closes the descriptor when the read is done, whichever way it ends.
@@ -35,7 +35,7 @@ const char* const not_regular_file = "not a regular file";
 
 Result<Metadata> metadata(const fs::path& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return make_error(os_error_text(errno));
+  if (::stat(path.c_str(), &info) != 0) return make_error(error_text(errno));
   // Folders report 0 so that no folder ever passes a size test.
   return Metadata{S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
@@ -46,12 +46,12 @@ bool entry_exists(const fs::path& path) {
 }
 
 Result<void> rename_replacing(const fs::path& from, const fs::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(os_error_text(errno));
+  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(error_text(errno));
   return {};
 }
 
 Result<void> remove_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0) return make_error(os_error_text(errno));
+  if (::unlink(path.c_str()) != 0) return make_error(error_text(errno));
   return {};
 }
 
@@ -64,10 +64,10 @@ Result<std::string> read_own_regular_file(const fs::path& path) {
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       return make_error(not_regular_file);
     }
-    return make_error(os_error_text(open_error));
+    return make_error(error_text(open_error));
   }
   struct stat info;
-  if (::fstat(file.get(), &info) != 0) return make_error(os_error_text(errno));
+  if (::fstat(file.get(), &info) != 0) return make_error(error_text(errno));
   if (!S_ISREG(info.st_mode)) return make_error(not_regular_file);
   if (info.st_uid != ::geteuid()) return make_error("owned by another user");
 
@@ -77,11 +77,17 @@ Result<std::string> read_own_regular_file(const fs::path& path) {
     ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return make_error(os_error_text(errno));
+      return make_error(error_text(errno));
     }
     if (count == 0) return content;
     content.append(buffer, static_cast<size_t>(count));
   }
 }
 
-}  // namespace sorn::backend::os
+Result<fs::path> canonical_path(const fs::path& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), std::free);
+  if (!resolved) return make_error(error_text(errno));
+  return fs::path(resolved.get());
+}
+
+}  // namespace sorn::os
