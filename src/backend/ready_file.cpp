@@ -71,7 +71,7 @@ std::string url_from_content(std::string_view content) {
 }
 
 Result<std::string> read_ready_file(const std::filesystem::path& path) {
-  auto content = os::read_own_regular_file(path);
+  auto content = os::read_own_regular_file(path, ready_file_max_bytes);
   if (!content) return content;
   if (!os::is_valid_utf8(*content)) return make_error("stream did not contain valid UTF-8");
   return content;

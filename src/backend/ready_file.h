@@ -1,6 +1,7 @@
 #pragma once
 // The ready file: what the backend writes, and how it is read.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 namespace sorn::backend {
 
 inline constexpr const char* ready_file_name = "kavo-host-ready.txt";
+
+// A URL or an error report needs far less; a larger file is refused unread.
+inline constexpr std::uint64_t ready_file_max_bytes = 64 * 1024;
 
 // The content's lines, split at line feeds; a carriage return right before
 // a line feed belongs to no line.
@@ -32,7 +36,8 @@ bool is_error_report(std::string_view content);
 std::string url_from_content(std::string_view content);
 
 // Reads the whole ready file as UTF-8 text. Fails with the reason alone
-// ("not a regular file", "stream did not contain valid UTF-8", ...).
+// ("not a regular file", "larger than 64 KiB", "stream did not contain
+// valid UTF-8", ...).
 Result<std::string> read_ready_file(const std::filesystem::path& path);
 
 }  // namespace sorn::backend

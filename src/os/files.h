@@ -34,7 +34,9 @@ Result<void> remove_file(const fs::path& path);
 
 // Reads a whole file that must be a regular file of the current user, never
 // following a link and never blocking on a FIFO. Fails with "not a regular
-// file", "owned by another user" or the system error text.
-Result<std::string> read_own_regular_file(const fs::path& path);
+// file", "owned by another user" (also for a file that the user may not
+// open), "larger than <n> KiB" when it holds more than `max_bytes`, or the
+// system error text.
+Result<std::string> read_own_regular_file(const fs::path& path, std::uint64_t max_bytes);
 
 }  // namespace sorn::os

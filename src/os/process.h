@@ -37,7 +37,8 @@ struct StartFailure {
   bool not_found = false;  // the program (or what it needs to start) is missing
 };
 
-// Starts `command` with inherited standard streams.
+// Starts `command` with inherited standard streams, as the leader of a
+// process group of its own where the system has process groups.
 std::variant<ChildProcess, StartFailure> spawn(const Command& command);
 
 // Runs `command` with no standard input and its output captured, and waits
@@ -49,7 +50,8 @@ Result<void> run_to_end(const Command& command);
 // 128 plus the signal number that ended it; nothing while it runs.
 Result<std::optional<std::uint32_t>> try_wait(const ChildProcess& child);
 
-// Ends the child at once.
+// Ends the child at once, with whatever else runs in its process group;
+// where the system has no process groups, the child alone with exit code 1.
 Result<void> terminate(const ChildProcess& child);
 
 // Waits without a time limit until the child has ended.

@@ -30,6 +30,12 @@ class FileDescriptor {
 };
 
 const char* const not_regular_file = "not a regular file";
+const char* const owned_by_another_user = "owned by another user";
+
+std::string larger_than(std::uint64_t max_bytes) {
+  if (max_bytes % 1024 == 0) return "larger than " + std::to_string(max_bytes / 1024) + " KiB";
+  return "larger than " + std::to_string(max_bytes) + " bytes";
+}
 
 }  // namespace
 
@@ -55,21 +61,26 @@ Result<void> remove_file(const fs::path& path) {
   return {};
 }
 
-Result<std::string> read_own_regular_file(const fs::path& path) {
+Result<std::string> read_own_regular_file(const fs::path& path, std::uint64_t max_bytes) {
+  // The entry is judged before it is opened, so a file of another user that
+  // this user may not read is named for what it is, not by the refused open.
+  struct stat entry;
+  if (::lstat(path.c_str(), &entry) != 0) return make_error(error_text(errno));
+  if (!S_ISREG(entry.st_mode)) return make_error(not_regular_file);
+  if (entry.st_uid != ::geteuid()) return make_error(owned_by_another_user);
+
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
+    // Replaced by a link (ELOOP), a socket (ENXIO) or the like since the look.
     int open_error = errno;
-    // A link (ELOOP), a socket (ENXIO) and the like are refused as what they are.
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      return make_error(not_regular_file);
-    }
+    if (open_error == ELOOP || open_error == ENXIO) return make_error(not_regular_file);
     return make_error(error_text(open_error));
   }
+  // What was opened is checked again: the entry may have been swapped.
   struct stat info;
   if (::fstat(file.get(), &info) != 0) return make_error(error_text(errno));
   if (!S_ISREG(info.st_mode)) return make_error(not_regular_file);
-  if (info.st_uid != ::geteuid()) return make_error("owned by another user");
+  if (info.st_uid != ::geteuid()) return make_error(owned_by_another_user);
 
   std::string content;
   char buffer[4096];
@@ -81,6 +92,7 @@ Result<std::string> read_own_regular_file(const fs::path& path) {
     }
     if (count == 0) return content;
     content.append(buffer, static_cast<size_t>(count));
+    if (content.size() > max_bytes) return make_error(larger_than(max_bytes));
   }
 }
 

@@ -34,6 +34,14 @@ class SpawnSetup {
     posix_spawnattr_setsigdefault(&attributes_, &all);
     posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
+  // The child leads a process group of its own, so that whatever it starts
+  // can be ended with it.
+  void lead_own_group() {
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes_, &flags);
+    posix_spawnattr_setflags(&attributes_, flags | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+  }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
   ~SpawnSetup() {
@@ -128,6 +136,7 @@ bool drain(std::array<int, 2> fds) {
 
 std::variant<ChildProcess, StartFailure> spawn(const Command& command) {
   SpawnSetup setup;
+  setup.lead_own_group();
   pid_t pid;
   if (int error = start(command, setup, pid); error != 0) {
     return StartFailure{error_text(error), error == ENOENT};
@@ -171,6 +180,8 @@ Result<std::optional<std::uint32_t>> try_wait(const ChildProcess& child) {
 }
 
 Result<void> terminate(const ChildProcess& child) {
+  // The group outlives a leader that has exited while its children run.
+  if (::kill(-pid_of(child), SIGKILL) == 0) return {};
   if (::kill(pid_of(child), SIGKILL) != 0) return make_error(error_text(errno));
   return {};
 }
