@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct Command {
 // neither signalled nor waited for.
 struct ChildProcess {
   std::int64_t id = -1;
+  // The system's handle of the process where the system hands one out
+  // (Windows); closed when the last copy of the record is gone.
+  std::shared_ptr<void> handle;
 };
 
 struct StartFailure {
@@ -52,6 +56,7 @@ Result<std::optional<std::uint32_t>> try_wait(const ChildProcess& child);
 
 // Ends the child at once, with whatever else runs in its process group;
 // where the system has no process groups, the child alone with exit code 1.
+// A child that has already ended counts as ended.
 Result<void> terminate(const ChildProcess& child);
 
 // Waits without a time limit until the child has ended.
