@@ -178,8 +178,10 @@ class Bracket {
 
 // A pattern read into single-character items and stars.
 struct Item {
-  enum class Kind { star, any, literal, bracket } kind;
-  char32_t literal = 0;
+  enum class Kind { star, any, literal, bracket };
+  explicit Item(Kind kind, char32_t literal = 0) : kind(kind), literal(literal) {}
+  Kind kind;
+  char32_t literal;
   Bracket bracket;
 };
 
@@ -191,26 +193,26 @@ std::optional<std::vector<Item>> compile(const std::u32string& p) {
   while (i < p.size()) {
     char32_t c = p[i];
     if (c == U'*') {
-      items.push_back({Item::Kind::star});
+      items.emplace_back(Item::Kind::star);
       ++i;
     } else if (c == U'?') {
-      items.push_back({Item::Kind::any});
+      items.emplace_back(Item::Kind::any);
       ++i;
     } else if (c == U'\\') {
       if (i + 1 >= p.size()) return std::nullopt;
-      items.push_back({Item::Kind::literal, p[i + 1]});
+      items.emplace_back(Item::Kind::literal, p[i + 1]);
       i += 2;
     } else if (c == U'[') {
-      Item item{Item::Kind::bracket};
+      Item item(Item::Kind::bracket);
       if (auto end = item.bracket.read(p, i + 1)) {
         items.push_back(std::move(item));
         i = *end;
       } else {
-        items.push_back({Item::Kind::literal, U'['});
+        items.emplace_back(Item::Kind::literal, U'[');
         ++i;
       }
     } else {
-      items.push_back({Item::Kind::literal, c});
+      items.emplace_back(Item::Kind::literal, c);
       ++i;
     }
   }

@@ -1,8 +1,10 @@
 #include "backend/ready_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "support/backend_fixtures.h"
 
@@ -85,6 +87,14 @@ TEST_F(ReadyFileRead, RefusesInvalidUtf8) {
   EXPECT_EQ(read_ready_file(file).error(), "stream did not contain valid UTF-8");
 }
 
+TEST_F(ReadyFileRead, RefusesAFolder) {
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
+}
+
+// Links, FIFOs, owners and the system's texts in their POSIX form; the Windows
+// form has its own cases.
+#ifndef _WIN32
 TEST_F(ReadyFileRead, RefusesALinkEvenToAnOwnFile) {
   write_file(dir.path() / "target", "http://x.test/");
   std::filesystem::create_symlink(dir.path() / "target", file);
@@ -93,11 +103,6 @@ TEST_F(ReadyFileRead, RefusesALinkEvenToAnOwnFile) {
 
 TEST_F(ReadyFileRead, RefusesAFifoWithoutBlocking) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
-}
-
-TEST_F(ReadyFileRead, RefusesAFolder) {
-  std::filesystem::create_directory(file);
   EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
 }
 
@@ -110,6 +115,7 @@ TEST_F(ReadyFileRead, RefusesAFileOfAnotherUser) {
 TEST_F(ReadyFileRead, MissingFileGivesTheSystemText) {
   EXPECT_EQ(read_ready_file(file).error(), "No such file or directory (os error 2)");
 }
+#endif
 
 }  // namespace
 }  // namespace sorn::backend

@@ -4,31 +4,19 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
 #include <mutex>
 #include <thread>
 
 #include "os/error.h"
 #include "os/windows/win_command_line.h"
 #include "os/windows/win_handle.h"
+#include "os/windows/win_start_errors.h"
 #include "os/windows/win_text.h"
 
 namespace sorn::os {
 namespace {
 
 using win::UniqueHandle;
-
-// The system errors that mean the program, or a folder or drive on its way,
-// is not there.
-constexpr std::array<DWORD, 5> not_found_errors{ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-                                                ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH,
-                                                ERROR_BAD_NET_NAME};
-
-bool is_not_found(DWORD error) {
-  return std::find(not_found_errors.begin(), not_found_errors.end(), error) !=
-         not_found_errors.end();
-}
 
 Error last_error() { return make_error(error_text(static_cast<int>(::GetLastError()))); }
 
@@ -138,7 +126,7 @@ std::variant<ChildProcess, StartFailure> spawn(const Command& command) {
   UniqueHandle error = inheritable_copy(STD_ERROR_HANDLE);
   auto started = create_process(command, {input.get(), output.get(), error.get()});
   if (auto* code = std::get_if<DWORD>(&started)) {
-    return StartFailure{error_text(static_cast<int>(*code)), is_not_found(*code)};
+    return StartFailure{error_text(static_cast<int>(*code)), win::is_not_found(*code)};
   }
   return child_record(std::move(std::get<Started>(started)));
 }
