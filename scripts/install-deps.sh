@@ -8,6 +8,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libpng-dev libpcre2-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils python3
+  # The Windows form: cross compilers, Wine to run its tests, and what builds
+  # its libraries from Debian's source packages (scripts/windows-deps.sh).
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
 missing=()

@@ -106,7 +106,8 @@ TEST(WindowsPaths, ExecutableAndTemporaryFolder) {
   auto exe = executable_path();
   ASSERT_TRUE(exe) << exe.error();
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "win_files_test.exe");
+  EXPECT_EQ(exe->extension(), ".exe");
+  EXPECT_TRUE(fs::exists(exe->parent_path() / "test_backend.exe")) << path_text(*exe);
 
   fs::path temp = temp_dir();
   EXPECT_TRUE(temp.is_absolute()) << path_text(temp);
