@@ -72,9 +72,6 @@ bool is_class_name(std::u32string_view name) {
   return false;
 }
 
-// Thrown while a pattern is read when no text can match it.
-struct MatchesNothing {};
-
 // One bracket expression, read from the character after its "[".
 class Bracket {
  public:
@@ -120,6 +117,9 @@ class Bracket {
     return std::nullopt;
   }
 
+  // Whether the pattern can match nothing at all, whatever the text.
+  bool spoiled() const { return spoiled_; }
+
   bool matches(char32_t c) const {
     if (invalid_) return false;
     bool found = false;
@@ -137,9 +137,9 @@ class Bracket {
   }
 
   // One character of the expression: plain, escaped, "[=c=]" or "[.c.]".
-  // Fails at the end of the pattern.
-  static bool read_single(const std::u32string& p, std::size_t i, char32_t& value,
-                          std::size_t& next) {
+  // Fails at the end of the pattern, and for a collating symbol that is not
+  // one character (which spoils the whole pattern).
+  bool read_single(const std::u32string& p, std::size_t i, char32_t& value, std::size_t& next) {
     if (i >= p.size()) return false;
     char32_t c = p[i];
     if (c == U'\\') {
@@ -160,7 +160,10 @@ class Bracket {
     // elements, and an unclosed one spoils the pattern.
     if (c == U'[' && i + 1 < p.size() && p[i + 1] == U'.') {
       auto close = p.find(U".]", i + 2);
-      if (close != i + 3) throw MatchesNothing{};
+      if (close != i + 3) {
+        spoiled_ = true;
+        return false;
+      }
       value = p[i + 2];
       next = i + 5;
       return true;
@@ -172,6 +175,7 @@ class Bracket {
 
   bool negated_ = false;
   bool invalid_ = false;
+  bool spoiled_ = false;
   std::vector<std::pair<char32_t, char32_t>> ranges_;
   std::vector<std::u32string> classes_;
 };
@@ -186,7 +190,7 @@ struct Item {
 };
 
 // Answers nothing for a pattern that can match nothing (a lone backslash at
-// its end).
+// its end, a broken collating symbol).
 std::optional<std::vector<Item>> compile(const std::u32string& p) {
   std::vector<Item> items;
   std::size_t i = 0;
@@ -204,7 +208,9 @@ std::optional<std::vector<Item>> compile(const std::u32string& p) {
       i += 2;
     } else if (c == U'[') {
       Item item(Item::Kind::bracket);
-      if (auto end = item.bracket.read(p, i + 1)) {
+      auto end = item.bracket.read(p, i + 1);
+      if (item.bracket.spoiled()) return std::nullopt;
+      if (end) {
         items.push_back(std::move(item));
         i = *end;
       } else {
@@ -232,12 +238,7 @@ bool matches_one(const Item& item, char32_t c) {
 }  // namespace
 
 bool fnmatch_without_flags(std::string_view pattern, std::string_view text) {
-  std::optional<std::vector<Item>> items;
-  try {
-    items = compile(characters(pattern));
-  } catch (const MatchesNothing&) {
-    return false;
-  }
+  auto items = compile(characters(pattern));
   if (!items) return false;
   std::u32string s = characters(text);
   // Every item but a star takes exactly one character, so the last star

@@ -42,7 +42,8 @@ struct StartFailure {
 };
 
 // Starts `command` with inherited standard streams, as the leader of a
-// process group of its own where the system has process groups.
+// process group of its own on POSIX; on Windows with no creation flags of
+// its own, a bare program name found by Windows' own search.
 std::variant<ChildProcess, StartFailure> spawn(const Command& command);
 
 // Runs `command` with no standard input and its output captured, and waits
