@@ -30,6 +30,16 @@ class FakeAppCore final : public shell::ApplicationCore {
     created_labels.push_back(window.label);
     return shell::WindowHandle(std::make_shared<RecordingWindow>("", window.label));
   }
+  Result<void> open_with_default_handler(const std::string& url) override {
+    opened_urls.push_back(url);
+    return {};
+  }
+  void open_page_interface_to(const shell::Url& url) override {
+    interface_origins.push_back(shell::serialize_url(url));
+  }
+
+  std::vector<std::string> opened_urls;
+  std::vector<std::string> interface_origins;
 };
 
 }  // namespace sorn::test

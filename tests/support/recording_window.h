@@ -42,7 +42,10 @@ class RecordingWindow : public shell::WindowCore {
   Result<void> set_theme(shell::Theme) override { return {}; }
   Result<void> set_icon(shell::Icon) override { return {}; }
   Result<shell::NativeWindow> native_window() override { return shell::NativeWindow{shell::X11Window{}}; }
-  shell::ApplicationHandle app_handle() override { return shell::ApplicationHandle(app_); }
+  std::optional<shell::ApplicationHandle> app_handle() override {
+    if (!app_) return std::nullopt;
+    return shell::ApplicationHandle(app_);
+  }
 
   std::vector<Emitted> emitted() {
     std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include "shell/builder.h"
 #include "os/diagnostics.h"
 #include "shell/fatal.h"
+#include "shell/gtk/gtk_platform.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/fs.h"
 #include "shell/plugins/shell.h"
@@ -83,7 +84,8 @@ int main() {
   if (!context) fatal_main_thread(context.error());
   auto fs = shell::plugins::fs_init();
   if (!fs) fatal_main_thread(fs.error());
-  shell::Builder builder;
+  shell::gtk::GtkPlatform platform;
+  shell::Builder builder(platform);
   builder.plugin(shell::plugins::dialog_init())
       .plugin(std::move(*fs))
       .plugin(shell::plugins::shell_init())
