@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(Urls, ParseUrl, testing::Values(
   UrlCase{"data:text/plain,a\x7f" "b", "data", "", "", "", "", "text/plain,a%7Fb", "", "", "data:text/plain,a%7Fb"},
   UrlCase{"foo://", "foo", "", "", "", "", "", "", "", "foo://"},
   UrlCase{"foo:/a/../..//b", "foo", "", "", "", "", "//b", "", "", "foo:/.//b"},
+  // The last space of an opaque path before "?" or "#" is written "%20", so
+  // that the path keeps it when the query or fragment is taken away.
+  UrlCase{"data:text/plain,hi  ?q", "data", "", "", "", "", "text/plain,hi %20", "q", "", "data:text/plain,hi %20?q"},
+  UrlCase{"mailto:x  #f", "mailto", "", "", "", "", "x %20", "", "f", "mailto:x %20#f"},
+  UrlCase{"mailto:x \t ?q", "mailto", "", "", "", "", "x %20", "q", "", "mailto:x %20?q"},
+  UrlCase{"mailto:a b c", "mailto", "", "", "", "", "a b c", "", "", "mailto:a b c"},
+  UrlCase{"mailto:a ?q r #f", "mailto", "", "", "", "", "a%20", "q%20r%20", "f", "mailto:a%20?q%20r%20#f"},
   // File URLs: empty host, "localhost" dropped, drive letters kept.
   UrlCase{"file:///tmp/x", "file", "", "", "", "", "/tmp/x", "", "", "file:///tmp/x"},
   UrlCase{"file://localhost/tmp/x", "file", "", "", "", "", "/tmp/x", "", "", "file:///tmp/x"},
