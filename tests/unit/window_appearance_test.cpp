@@ -160,7 +160,7 @@ TEST(TitleBarColourValues, CaptionIsTheConfiguredBackgroundColour) {
             colorref_bytes(background->red, background->green, background->blue));
 }
 
-class WindowIcon : public testing::Test {
+class ReapplyWindowIcon : public testing::Test {
  protected:
   std::shared_ptr<test::FakeAppCore> app = std::make_shared<test::FakeAppCore>();
   std::shared_ptr<test::RecordingWindow> recorder =
@@ -169,7 +169,7 @@ class WindowIcon : public testing::Test {
   test::StderrCapture stderr_capture;
 };
 
-TEST_F(WindowIcon, SetsACopyOfTheDefaultIcon) {
+TEST_F(ReapplyWindowIcon, SetsACopyOfTheDefaultIcon) {
   std::vector<std::uint8_t> pixels(2 * 3 * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
   app->app_context.default_window_icon = shell::IconView{pixels, 2, 3};
@@ -185,7 +185,7 @@ TEST_F(WindowIcon, SetsACopyOfTheDefaultIcon) {
   for (std::size_t i = 0; i < icon.rgba.size(); ++i) EXPECT_EQ(icon.rgba[i], i * 7 % 256);
 }
 
-TEST_F(WindowIcon, DoesNothingWithoutAnIconOrWithOneThatDoesNotConvert) {
+TEST_F(ReapplyWindowIcon, DoesNothingWithoutAnIconOrWithOneThatDoesNotConvert) {
   reapply_window_icon(window);
   const std::vector<std::uint8_t> short_pixels(10);
   app->app_context.default_window_icon = shell::IconView{short_pixels, 2, 3};
@@ -194,7 +194,7 @@ TEST_F(WindowIcon, DoesNothingWithoutAnIconOrWithOneThatDoesNotConvert) {
   EXPECT_EQ(stderr_capture.text(), "");
 }
 
-TEST_F(WindowIcon, ARefusedIconIsSilent) {
+TEST_F(ReapplyWindowIcon, ARefusedIconIsSilent) {
   const std::vector<std::uint8_t> pixels(4, 0xFF);
   app->app_context.default_window_icon = shell::IconView{pixels, 1, 1};
   recorder->answers.icon_error = "the window `main` is closed";
