@@ -23,7 +23,7 @@ shell::Builder assemble_builder(shell::Platform& platform) {
   builder.plugin(std::move(*fs));
   builder.plugin(shell::plugins::shell_init());
   builder.invoke_handler(command_dispatcher);
-  builder.setup(setup_app);
+  builder.setup([](shell::ApplicationHandle& app) { return setup_app(app); });
   builder.on_window_event(backend::stop_backend_on_close);
   return builder;
 }

@@ -2,8 +2,6 @@
 // beside it so that the page stays: its colours where they belong, and the
 // window's icon.
 
-#include <png.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,12 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/window/harness/icon_file.h"
 #include "tests/window/harness/pixels.h"
 #include "tests/window/harness/window_test.h"
-#include "tools/xwin/png_file.h"
 
 namespace sorn::window_test {
 namespace {
@@ -91,25 +88,6 @@ LoadingPageLook look_of(const xwin::RgbImage& image) {
   return look;
 }
 
-struct RgbaPng {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-std::optional<RgbaPng> read_rgba_png(const fs::path& file) {
-  png_image description{};
-  description.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&description, file.c_str()) == 0) return std::nullopt;
-  description.format = PNG_FORMAT_RGBA;
-  RgbaPng image{static_cast<int>(description.width), static_cast<int>(description.height), {}};
-  image.rgba.resize(PNG_IMAGE_SIZE(description));
-  if (png_image_finish_read(&description, nullptr, image.rgba.data(), 0, nullptr) == 0) {
-    return std::nullopt;
-  }
-  return image;
-}
-
 class LoadingPageLookTest : public WindowTest {
  protected:
   // A copy of the program in a folder of its own, with no backend to find.
@@ -150,24 +128,12 @@ TEST_F(LoadingPageLookTest, WindowIconIsTheProgramsThirtyTwoPixelImage) {
   const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
   ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
 
-  auto icons = x_server().icons(*window);
-  const auto deadline = std::chrono::steady_clock::now() + kLookTimeout;
-  while (icons.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    icons = x_server().icons(*window);
-  }
-  ASSERT_EQ(icons.size(), 1u) << "expected exactly one _NET_WM_ICON image";
-  const auto& icon = icons.front();
-  ASSERT_EQ(icon.width, expected->width);
-  ASSERT_EQ(icon.height, expected->height);
-  int differing = 0;
-  for (std::size_t i = 0; i < icon.argb.size(); ++i) {
-    const std::uint8_t* rgba = &expected->rgba[i * 4];
-    const std::uint32_t wanted = std::uint32_t{rgba[3]} << 24 | std::uint32_t{rgba[0]} << 16 |
-                                 std::uint32_t{rgba[1]} << 8 | rgba[2];
-    differing += icon.argb[i] != wanted;
-  }
-  EXPECT_EQ(differing, 0) << "pixels of the window icon differ from " << SORN_ICON_32;
+  const auto icon = compare_window_icon(x_server(), *window, *expected, kLookTimeout);
+  ASSERT_EQ(icon.images, 1u) << "expected exactly one _NET_WM_ICON image";
+  ASSERT_TRUE(icon.same_size) << "the icon is not " << expected->width << " x " << expected->height;
+  EXPECT_EQ(icon.differing_pixels, 0) << "pixels of the window icon differ from " << SORN_ICON_32;
+  EXPECT_GT(icon.transparent_in_file, 0) << SORN_ICON_32 << " has no transparent pixel to keep";
+  EXPECT_EQ(icon.transparent_in_window, icon.transparent_in_file) << "transparency was lost";
 }
 
 }  // namespace
