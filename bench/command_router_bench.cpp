@@ -49,7 +49,7 @@ std::string message(const char* cmd, const nlohmann::json& args, const char* key
 
 struct RouterSetup {
   RouterSetup() {
-    auto table = sorn::context::build_allowed_command_table();
+    auto table = sorn::context::build_allowed_command_table(sorn::context::build_permission_catalogue());
     if (!table) throw std::runtime_error(table.error());
     events = std::make_shared<EventHub>([](const std::string&, std::string) {});
     router = std::make_unique<CommandRouter>(

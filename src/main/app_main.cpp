@@ -19,7 +19,7 @@ shell::Builder assemble_builder(shell::Platform& platform) {
   shell::Builder builder(platform);
   builder.plugin(shell::plugins::dialog_init());
   auto fs = shell::plugins::fs_init();
-  if (!fs) fatal_main_thread("failed to initialise the fs plugin: " + fs.error());
+  if (!fs) shell::fatal_main_thread("failed to initialise the fs plugin: " + fs.error());
   builder.plugin(std::move(*fs));
   builder.plugin(shell::plugins::shell_init());
   builder.invoke_handler(command_dispatcher);
@@ -43,11 +43,11 @@ void app_main(shell::Platform& platform, ContextThreadBody body) {
       built.emplace(make_error(fault.what()));
     }
   });
-  if (!started) fatal_main_thread("unable to create thread with 8MiB stack: " + started.error());
-  if (!*built) fatal_main_thread("generated application context failed during creation: " + built->error());
+  if (!started) shell::fatal_main_thread("unable to create thread with 8MiB stack: " + started.error());
+  if (!*built) shell::fatal_main_thread("generated application context failed during creation: " + built->error());
 
   auto ran = std::move(builder).run(std::move(**built));
-  fatal_main_thread("error while running application: " +
+  shell::fatal_main_thread("error while running application: " +
                     (ran ? std::string("the event loop ended") : ran.error()));
 }
 

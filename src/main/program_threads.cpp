@@ -21,7 +21,7 @@ bool start_program_thread(const ThreadStarter& start, std::function<void()> body
   auto started = start(std::move(body));
   if (started) return true;
   const std::string message = "failed to spawn thread: " + started.error();
-  if (std::this_thread::get_id() == main_thread_id.load()) fatal_main_thread(message);
+  if (std::this_thread::get_id() == main_thread_id.load()) shell::fatal_main_thread(message);
   os::eprint_line(message);
   return false;
 }

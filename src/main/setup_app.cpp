@@ -9,7 +9,7 @@ namespace sorn {
 Result<void> setup_app(shell::ApplicationHandle& app, const SetupSettings& settings) {
   remember_main_thread();
   auto created = create_main_window(app);
-  if (!created) fatal_main_thread("failed to create main window: " + created.error());
+  if (!created) shell::fatal_main_thread("failed to create main window: " + created.error());
   const shell::WindowHandle main_window = *created;
 
   apply_title_bar_colors(main_window);

@@ -47,7 +47,7 @@ nlohmann::json error(const std::string& text) { return nlohmann::json{{"err", te
 class CommandRouterTest : public ::testing::Test {
  protected:
   CommandRouterTest() {
-    auto table = context::build_allowed_command_table();
+    auto table = context::build_allowed_command_table(context::build_permission_catalogue());
     EXPECT_TRUE(table);
     authority = runtime_authority_new(context::build_permission_catalogue(), std::move(*table));
     Plugin dialog{"dialog",

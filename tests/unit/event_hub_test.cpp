@@ -14,6 +14,15 @@ struct Posted {
   std::string script;
 };
 
+// The arguments of a dispatch script's call, which must be exactly JSON texts.
+nlohmann::json dispatch_arguments(const std::string& script) {
+  auto open = script.find('(');
+  auto close = script.rfind(')');
+  std::string list = "[";
+  list.append(script, open + 1, close - open - 1).append("]");
+  return nlohmann::json::parse(list);
+}
+
 class EventHubTest : public ::testing::Test {
  protected:
   std::vector<Posted> posted;
@@ -65,12 +74,8 @@ TEST_F(EventHubTest, PayloadWithQuotesAndScriptStaysData) {
   std::string nasty = "\"</script><script>alert('x')</script>\\\u2028";
   ASSERT_TRUE(hub.emit("backend-error", nasty));
   ASSERT_EQ(posted.size(), 1u);
-  // The script is a call whose arguments are exactly three JSON texts; the
-  // payload is a string holding its own JSON text, parsed by the page.
-  const std::string& script = posted[0].script;
-  auto open = script.find('(');
-  auto close = script.rfind(')');
-  auto args = nlohmann::json::parse("[" + script.substr(open + 1, close - open - 1) + "]");
+  // The payload is a string holding its own JSON text, parsed by the page.
+  auto args = dispatch_arguments(posted[0].script);
   EXPECT_EQ(args[0], "backend-error");
   ASSERT_TRUE(args[1].is_string());
   EXPECT_EQ(nlohmann::json::parse(args[1].get<std::string>()), nasty);
@@ -82,10 +87,9 @@ TEST_F(EventHubTest, AnObjectPayloadKeepsEveryKeyAsData) {
   auto payload = nlohmann::json::parse(R"({"__proto__": {"polluted": true}, "constructor": 1})");
   ASSERT_TRUE(hub.emit("e", payload));
   ASSERT_EQ(posted.size(), 1u);
-  const std::string& script = posted[0].script;
-  // No object literal reaches the page: "{" appears only inside a string.
-  auto args = nlohmann::json::parse(
-      "[" + script.substr(script.find('(') + 1, script.rfind(')') - script.find('(') - 1) + "]");
+  // No object literal reaches the page, only the payload's text.
+  auto args = dispatch_arguments(posted[0].script);
+  ASSERT_TRUE(args[1].is_string());
   EXPECT_EQ(nlohmann::json::parse(args[1].get<std::string>()), payload);
 }
 

@@ -14,9 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-constexpr auto kWindowTimeout = 30s;
-constexpr auto kPageTimeout = 40s;
-constexpr auto kIconTimeout = 5s;
+constexpr auto window_timeout = 30s;
+constexpr auto page_timeout = 40s;
+constexpr auto icon_timeout = 5s;
 
 class AppearanceProbeTest : public WindowTest {
  protected:
@@ -26,8 +26,8 @@ class AppearanceProbeTest : public WindowTest {
 };
 
 json report_of(ChildProcess& probe, const std::string& page) {
-  for (auto line = probe.wait_for_line("PROBE {\"", kPageTimeout); line;
-       line = probe.wait_for_line("PROBE {\"", kPageTimeout, line->index + 1)) {
+  for (auto line = probe.wait_for_line("PROBE {\"", page_timeout); line;
+       line = probe.wait_for_line("PROBE {\"", page_timeout, line->index + 1)) {
     auto report = json::parse(line->text.substr(line->text.find('{')));
     if (report.value("page", "") == page) return report;
   }
@@ -41,10 +41,10 @@ TEST_F(AppearanceProbeTest, ReappliedIconIsTheProgramsThirtyTwoPixelImage) {
   const auto expected = read_rgba_png(SORN_ICON_32);
   ASSERT_TRUE(expected) << "cannot read " << SORN_ICON_32;
   auto& probe = launch_probe({{"PROBE_REPLACE_ICON", "1"}});
-  const auto window = x_server().find_window("Sorn", probe.pid(), kWindowTimeout);
+  const auto window = x_server().find_window("Sorn", probe.pid(), window_timeout);
   ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
 
-  const auto icon = compare_window_icon(x_server(), *window, *expected, kIconTimeout);
+  const auto icon = compare_window_icon(x_server(), *window, *expected, icon_timeout);
   ASSERT_EQ(icon.images, 1u) << "expected exactly one _NET_WM_ICON image";
   ASSERT_TRUE(icon.same_size) << "the icon is not " << expected->width << " x " << expected->height;
   EXPECT_EQ(icon.differing_pixels, 0) << "pixels of the window icon differ from " << SORN_ICON_32;

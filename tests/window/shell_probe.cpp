@@ -33,12 +33,12 @@ namespace {
 using namespace sorn;
 
 // Travels from the page through the program and back as data, never code.
-const char* const kEchoPayload =
+const char* const echo_payload =
     R"JS({"text": "\"');alert(1);//</script><script>x()</script>\u2028", "n": [1, null, true]})JS";
 
 // Runs in the app page once it has emitted frontend-ready.
 std::string app_page_check(const char* navigate) {
-  std::string script = "const ECHO_PAYLOAD = " + std::string(kEchoPayload) + ";" + R"JS(
+  std::string script = "const ECHO_PAYLOAD = " + std::string(echo_payload) + ";" + R"JS(
 (async () => {
   const outcome = async (cmd, args) => {
     try { return { ok: await window.__SORN__.core.invoke(cmd, args) }; }
@@ -69,7 +69,7 @@ std::string app_page_check(const char* navigate) {
 
 // Records every console line of the page, as texts, before anything else
 // writes one.
-constexpr const char* kConsoleRecorder = R"JS(
+constexpr const char* console_recorder = R"JS(
 window.__probeConsole = [];
 for (const level of ['log', 'info', 'warn', 'error', 'debug', 'trace']) {
   const original = console[level];
@@ -82,7 +82,7 @@ for (const level of ['log', 'info', 'warn', 'error', 'debug', 'trace']) {
 
 // Gives the page a userAgentData of its own, inherited the way a browser's
 // would be.
-constexpr const char* kStandInUserAgentData = R"JS(
+constexpr const char* stand_in_user_agent_data = R"JS(
 Object.defineProperty(Navigator.prototype, 'userAgentData', {
   configurable: true,
   get() { return { brands: [{ brand: 'Stand-in', version: '1' }], mobile: true, platform: 'Linux' }; },
@@ -106,10 +106,10 @@ window.__SORN__.core.invoke('probe_report', {
 void run_user_agent_override(const shell::WindowHandle& window) {
   UserAgentSettings immediately;
   immediately.url_change_pause = std::chrono::milliseconds(0);
-  (void)window.eval(kConsoleRecorder);
+  (void)window.eval(console_recorder);
   url_change_user_agent_thread(window, ua_override_script, immediately);
   (void)window.eval(ua_report("ua-absent"));
-  (void)window.eval("window.__probeConsole.length = 0;" + std::string(kStandInUserAgentData));
+  (void)window.eval("window.__probeConsole.length = 0;" + std::string(stand_in_user_agent_data));
   url_change_user_agent_thread(window, ua_override_script, immediately);
   (void)window.eval(ua_report("ua-stand-in"));
 }
@@ -133,7 +133,7 @@ bool probe_commands(shell::CommandRequest request) {
 
 Result<void> probe_setup(shell::ApplicationHandle& app) {
   auto window = create_main_window(app);
-  if (!window) fatal_main_thread("failed to create main window: " + window.error());
+  if (!window) shell::fatal_main_thread("failed to create main window: " + window.error());
   if (std::getenv("PROBE_REPLACE_ICON")) replace_then_reapply_icon(*window);
   const char* navigate = std::getenv("PROBE_NAVIGATE");
   const bool ua_override = std::getenv("PROBE_UA_OVERRIDE") != nullptr;
@@ -154,9 +154,9 @@ Result<void> probe_setup(shell::ApplicationHandle& app) {
 int main() {
   os::set_diagnostics_enabled(os::guard_standard_streams());
   auto context = context::build_app_context();
-  if (!context) fatal_main_thread(context.error());
+  if (!context) shell::fatal_main_thread(context.error());
   auto fs = shell::plugins::fs_init();
-  if (!fs) fatal_main_thread(fs.error());
+  if (!fs) shell::fatal_main_thread(fs.error());
   shell::gtk::GtkPlatform platform;
   shell::Builder builder(platform);
   builder.plugin(shell::plugins::dialog_init())
@@ -165,5 +165,5 @@ int main() {
       .invoke_handler(probe_commands)
       .setup(probe_setup);
   auto ran = std::move(builder).run(std::move(*context));
-  fatal_main_thread(ran ? "the event loop ended" : ran.error());
+  shell::fatal_main_thread(ran ? "the event loop ended" : ran.error());
 }
