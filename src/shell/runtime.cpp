@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "shell/areas/event.h"
+#include "shell/file_scope.h"
 #include "shell/page_key.h"
 #include "shell/page_scripts.h"
 
@@ -18,6 +19,7 @@ void replace_once(std::string& text, std::string_view placeholder, std::string_v
 }  // namespace
 
 Result<std::unique_ptr<Runtime>> Runtime::start(const AppParts& parts, const AppContext& context,
+                                                StateRegistry& states,
                                                 EventHub::ScriptPoster post_script) {
   std::unique_ptr<Runtime> runtime(new Runtime());
   auto key = new_page_key();
@@ -28,6 +30,9 @@ Result<std::unique_ptr<Runtime>> Runtime::start(const AppParts& parts, const App
   runtime->tasks_ = TaskPool::start(std::max(4u, std::thread::hardware_concurrency()));
   if (!runtime->tasks_) return make_error("cannot start the task pool");
   runtime->events_ = std::make_shared<EventHub>(std::move(post_script));
+  runtime->resources_ = std::make_shared<ResourceTable>();
+  states.manage(runtime->resources_);
+  states.manage(std::make_shared<FileScope>());
 
   std::vector<Plugin> plugins{areas::event_area(runtime->events_, runtime->tasks_)};
   plugins.insert(plugins.end(), parts.plugins.begin(), parts.plugins.end());

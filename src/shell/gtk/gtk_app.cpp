@@ -65,7 +65,7 @@ GtkApp::GtkApp(AppParts parts, AppContext context)
 GtkApp::~GtkApp() = default;
 
 Result<void> GtkApp::start() {
-  auto runtime = Runtime::start(parts_, context_, [self = weak_from_this()](
+  auto runtime = Runtime::start(parts_, context_, states_, [self = weak_from_this()](
                                                       const std::string& webview, std::string script) {
     if (auto app = self.lock()) app->post_script(webview, std::move(script));
   });
@@ -170,12 +170,14 @@ void GtkApp::on_destroyed(ShellWindow& window) {
   }
   std::string label = window.label;
   runtime_->events().forget_page_listeners(label);
+  runtime_->resources().close_all(label);
   windows_.erase(label);  // `window` is gone from here on
   if (windows_.empty()) gtk_main_quit();
 }
 
 void GtkApp::on_document_committed(ShellWindow& window) {
   runtime_->events().forget_page_listeners(window.label);
+  runtime_->resources().close_all(window.label);
 }
 
 void GtkApp::on_command_message(ShellWindow& window, JSCValue* message,
