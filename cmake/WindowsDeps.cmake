@@ -23,6 +23,7 @@ endfunction()
 sorn_windows_library(sorn_brotlicommon libbrotlicommon-static.a)
 sorn_windows_library(PkgConfig::BROTLIDEC libbrotlidec-static.a sorn_brotlicommon)
 sorn_windows_library(PkgConfig::PCRE2 libpcre2-8.a)
+sorn_windows_library(PkgConfig::LIBIDN2 libidn2.a)
 # Linked in, not imported from a DLL.
 set_property(TARGET PkgConfig::PCRE2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries that the Windows form needs, for Windows, with the
-# mingw-w64 toolchain: PCRE2 and Brotli from Debian's own source packages,
+# mingw-w64 toolchain: PCRE2, Brotli and libidn2 (with the parts of
+# libunistring that it bundles) from Debian's own source packages,
 # GoogleTest from Debian's googletest sources (/usr/src/googletest), and the
 # header-only nlohmann-json copied from /usr/include. Debian ships no mingw
 # builds of these.
@@ -75,7 +76,9 @@ nlohmann_version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
 fetch_source_lists
 pcre2_version=$(source_version pcre2)
 brotli_version=$(source_version brotli)
-stamp="pcre2 $pcre2_version, brotli $brotli_version, googletest $googletest_version, nlohmann-json $nlohmann_version"
+libidn2_version=$(source_version libidn2)
+stamp="pcre2 $pcre2_version, brotli $brotli_version, libidn2 $libidn2_version"
+stamp+=", googletest $googletest_version, nlohmann-json $nlohmann_version"
 if [[ -f $prefix/stamp && $(cat "$prefix/stamp") == "$stamp" ]]; then
   exit 0
 fi
@@ -97,6 +100,20 @@ logged "$deps/build/brotli.build.log" cmake --build "$deps/build/brotli" -j "$jo
 mkdir -p "$prefix/lib" "$prefix/include/brotli"
 cp "$deps/build/brotli/libbrotlidec-static.a" "$deps/build/brotli/libbrotlicommon-static.a" "$prefix/lib/"
 cp "$brotli_source"/c/include/brotli/{decode,port,types}.h "$prefix/include/brotli/"
+
+unpack_source libidn2 "$libidn2_version"
+# Autotools: only the library and what it is made of, no programs, documents
+# or translations.
+idn2_build=$deps/build/libidn2
+mkdir -p "$idn2_build"
+(cd "$idn2_build" && logged "$idn2_build.configure.log" "$deps/src/libidn2-$libidn2_version/configure" \
+  --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --disable-shared --enable-static \
+  --with-included-libunistring --disable-doc --disable-nls --without-libiconv-prefix)
+for part in gl unistring lib; do
+  logged "$idn2_build.$part.log" make -C "$idn2_build/$part" -j "$jobs"
+done
+cp "$idn2_build/lib/.libs/libidn2.a" "$prefix/lib/"
+cp "$idn2_build/lib/idn2.h" "$prefix/include/"
 
 cross_build /usr/src/googletest "$deps/build/googletest"
 

@@ -1,35 +1,44 @@
-// The Desktop Window Manager calls, on a real (message-only) window.
+// The Windows Desktop Window Manager behind the title-bar seam, on a real
+// (message-only) window.
 
-#include "main/windows/dwm_title_bar.h"
+#include "main/desktop_window_manager.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-namespace sorn::windows {
+#include <cstdint>
+
+#include "main/title_bar_colors.h"
+#include "os/error.h"
+
+namespace sorn {
 namespace {
 
-TEST(DwmTitleBar, RefreshKeepsTheWindowWhereItIsAndBadHandlesFail) {
-  HWND window = ::CreateWindowExW(0, L"STATIC", L"Sorn", 0, 10, 20, 300, 200, HWND_MESSAGE,
-                                  nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
+TEST(WindowsDesktopWindowManager, RefreshKeepsTheWindowWhereItIsAndAGoneWindowFails) {
+  DesktopWindowManager* manager = system_desktop_window_manager();
+  ASSERT_NE(manager, nullptr);
+  HWND hwnd = ::CreateWindowExW(0, L"STATIC", L"Sorn", 0, 10, 20, 300, 200, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  shell::Win32Window window{hwnd};
   RECT before, after;
-  ::GetWindowRect(window, &before);
+  ::GetWindowRect(hwnd, &before);
 
-  // The attribute calls may be refused by a system that does not know them;
-  // they must not disturb the window.
-  (void)set_dword_attribute(window, 20, 0);
-  (void)set_dword_attribute(window, 35, 0xF9FBFC);
-  EXPECT_TRUE(refresh_frame(window, 0x37));
-
-  ::GetWindowRect(window, &after);
+  // A system that does not know an attribute refuses it; the window stays.
+  for (const auto& setting : title_bar::attribute_settings) {
+    (void)manager->set_attribute(window, setting.attribute, &setting.value, sizeof setting.value);
+  }
+  auto refreshed = manager->refresh_frame(window, title_bar::frame_refresh_flags);
+  EXPECT_TRUE(refreshed) << refreshed.error();
+  ::GetWindowRect(hwnd, &after);
   EXPECT_TRUE(::EqualRect(&before, &after));
-  ::DestroyWindow(window);
+  ::DestroyWindow(hwnd);
 
-  // A window that is gone: the frame refresh fails (the attribute call may
-  // not look at the handle at all on some systems).
-  EXPECT_FALSE(refresh_frame(window, 0x37));
+  auto gone = manager->refresh_frame(window, title_bar::frame_refresh_flags);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), os::error_text(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 }  // namespace
-}  // namespace sorn::windows
+}  // namespace sorn

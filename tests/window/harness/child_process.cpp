@@ -40,7 +40,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const LaunchSpec& spec) : name_(spec.program.filename()) {
+ChildProcess::ChildProcess(const LaunchOptions& spec) : name_(spec.program.filename()) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
 
