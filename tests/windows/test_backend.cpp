@@ -8,6 +8,7 @@
 //                     <record file>.probed and exit with n at once
 //   ready=<text>      write <text> into the ready file (KAVO_READY_FILE or
 //                     the argument after "--ready-file"), whole at once
+//   ready_folder=1    make a folder at the ready file's place instead
 //   after=<ms>        wait before writing the ready file
 //   output=<n>        write n bytes to standard output and standard error
 //   exit=<n>          exit with n; without it the program runs for 30 s
@@ -105,13 +106,17 @@ int main() {
   }
   if (!args.empty() && args[0] == "--version") return std::atoi(given["version_exit"].c_str());
 
-  if (given.count("ready")) {
+  if (given.count("ready") || given.count("ready_folder")) {
     std::string ready_file = variable(L"KAVO_READY_FILE");
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
       if (args[i] == "--ready-file") ready_file = args[i + 1];
     }
     if (given.count("after")) Sleep(static_cast<DWORD>(std::atoi(given["after"].c_str())));
-    write_whole(ready_file, given["ready"]);
+    if (given.count("ready_folder")) {
+      CreateDirectoryW(widen(ready_file).c_str(), nullptr);
+    } else {
+      write_whole(ready_file, given["ready"]);
+    }
   }
   if (given.count("output")) {
     std::string bytes(static_cast<std::size_t>(std::atoi(given["output"].c_str())), 'x');

@@ -126,13 +126,15 @@ TEST_F(WindowsBackend, ABackendThatExitsEarlyIsReportedWithItsExitCode) {
 }
 
 TEST_F(WindowsBackend, AFileWrittenLateIsTakenAndAReadyFileFolderIsRefused) {
-  ScopedEnv steps("SORN_TEST_BACKEND", "after=100;ready=http://late.test/");
   place_backend(app / "Sorn.exe");
   settings.poll_pause = std::chrono::milliseconds(10);
-  EXPECT_EQ(*start(), "http://late.test/");
+  {
+    ScopedEnv steps("SORN_TEST_BACKEND", "after=100;ready=http://late.test/");
+    EXPECT_EQ(*start(), "http://late.test/");
+  }
   stop_backend();
 
-  fs::create_directories(ready_file);
+  ScopedEnv steps("SORN_TEST_BACKEND", "after=100;ready_folder=1");
   EXPECT_EQ(start().error(), "Failed to read ready file: not a regular file");
 }
 
