@@ -20,8 +20,8 @@ using win::UniqueHandle;
 
 Error last_error() { return make_error(error_text(static_cast<int>(::GetLastError()))); }
 
-// A child inherits every inheritable handle of this process, so inheritable
-// handles exist only while one start holds this lock.
+// A child inherits every inheritable handle of this process, so the handles
+// made inheritable for one start exist only while it holds this lock.
 std::mutex start_lock;
 
 SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
