@@ -33,7 +33,7 @@ struct ChildProcess {
   std::int64_t id = -1;
   // The system's handle of the process where the system hands one out
   // (Windows); closed when the last copy of the record is gone.
-  std::shared_ptr<void> handle;
+  std::shared_ptr<void> handle = nullptr;
 };
 
 struct StartFailure {
