@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "support/backend_fixtures.h"
 #include "support/forked_child.h"
 
@@ -97,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BackendUrlCase{"127.0.0.1:5001", false},
                     // A scheme of its own, not a host and port.
                     BackendUrlCase{"localhost:5001", false},
-                    BackendUrlCase{"/relative/path", false}));
+                    BackendUrlCase{"/relative/path", false}),
+    [](const auto& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (char c : info.param.url) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST(FindUrlLine, AnswersNothingWithoutMarker) {
   EXPECT_EQ(find_url_line(split_lines("a\nftp://b\nhttp:/c\n")), std::nullopt);
@@ -181,7 +188,8 @@ TEST_F(ReadyFileRead, TakesUpTo64KiB) {
       ASSERT_TRUE(read) << read.error();
       EXPECT_EQ(read->size(), c.size);
     } else {
-      EXPECT_EQ(read.error(), "larger than 64 KiB") << c.size;
+      ASSERT_FALSE(read) << c.size << " bytes were read";
+      EXPECT_EQ(read.error(), "larger than 64 KiB");
     }
   }
 }

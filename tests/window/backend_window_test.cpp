@@ -254,11 +254,13 @@ TEST_F(BackendWindowTest, JavascriptAddressNeverRunsInThePage) {
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
   const auto failed = sorn.wait_for_line("Failed to start backend: ", kStartTimeout);
-  ASSERT_TRUE(failed) << "the start with a javascript: address was not refused";
-  EXPECT_TRUE(failed->text.starts_with(
-      "Failed to start backend: Backend reported an address that is not an http or https URL: "
-      "\"javascript:"))
-      << failed->text;
+  EXPECT_TRUE(failed) << "the start with a javascript: address was not refused";
+  if (failed) {
+    EXPECT_TRUE(failed->text.starts_with(
+        "Failed to start backend: Backend reported an address that is not an http or https "
+        "URL: \"javascript:"))
+        << failed->text;
+  }
 
   // The page got the error instead of the address, so nothing can run it later.
   expect_error_box(window);
