@@ -33,7 +33,8 @@ Result<void> accept_backend(const std::string& url, os::ChildProcess child,
 
 // A reported address that is not a web address fails the start; the file
 // goes as after any answer, and the backend is left running unstored.
-Result<void> refuse_unless_web_url(const std::string& url, const std::filesystem::path& ready_file) {
+Result<void> refuse_unless_web_url(const std::string& url,
+                                   const std::filesystem::path& ready_file) {
   auto checked = check_backend_url(url);
   if (!checked) (void)os::remove_file(ready_file);
   return checked;
@@ -120,7 +121,9 @@ Result<std::string> wait_for_ready_file(os::ChildProcess child,
     }
   }
 
-  if (auto outcome = final_check(child, ready_file, window, announcing)) return std::move(*outcome);
+  if (auto outcome = final_check(child, ready_file, window, announcing)) {
+    return std::move(*outcome);
+  }
   if (auto running = check_still_running(child); !running) return make_error(running.error());
   os::eprint_line(
       "Backend process is still running - it may have started but ready file wasn't created at "

@@ -97,8 +97,8 @@ void backend_start_thread(shell::WindowHandle start, shell::WindowHandle error,
                           StartOutcome& outcome, const SupervisorSettings& settings) {
   // Recorded before each announcement, so that a page asking after it is
   // answered; one asking in between gets the outcome twice, never none.
-  auto url = start_backend(std::move(start), settings,
-                           [&outcome](const std::string& announced) { outcome.record_url(announced); });
+  auto record_url = [&outcome](const std::string& announced) { outcome.record_url(announced); };
+  auto url = start_backend(std::move(start), settings, record_url);
   if (url) {
     os::eprint_line("Backend started successfully at: " + *url);
     return;
