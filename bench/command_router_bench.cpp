@@ -13,6 +13,7 @@
 #include "context/allowed_commands.h"
 #include "context/permission_catalogue.h"
 #include "shell/application.h"
+#include "shell/areas/event.h"
 #include "shell/command_router.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using namespace sorn::shell;
 using sorn::Result;
 
-constexpr const char* kPageKey = "3f9a1c07be52d48e6a0f17c29b3d85e4";
+constexpr const char* page_key = "3f9a1c07be52d48e6a0f17c29b3d85e4";
 
 // A window with no platform behind it: the router only asks for its label.
 class IdleWindow : public WindowCore {
@@ -32,7 +33,7 @@ class IdleWindow : public WindowCore {
   Result<void> set_theme(Theme) override { return {}; }
   Result<void> set_icon(Icon) override { return {}; }
   Result<NativeWindow> native_window() override { return NativeWindow{X11Window{}}; }
-  ApplicationHandle app_handle() override { return ApplicationHandle(nullptr); }
+  std::optional<ApplicationHandle> app_handle() override { return std::nullopt; }
 
  private:
   std::string label_ = "main";
@@ -42,19 +43,19 @@ CallerPage caller_at(const char* url, bool is_local) {
   return {"main", "main", is_local, *parse_url(url)};
 }
 
-std::string message(const char* cmd, const nlohmann::json& args, const char* key = kPageKey) {
-  return nlohmann::json{{"cmd", cmd}, {"key", key}, {"args", args}}.dump();
+std::string message(const char* cmd, const nlohmann::json& args, const char* key = page_key) {
+  return CommandRouter::envelope(key, nlohmann::json(cmd).dump(), args.dump());
 }
 
 struct RouterSetup {
   RouterSetup() {
-    auto table = sorn::context::build_allowed_command_table();
+    auto table = sorn::context::build_allowed_command_table(sorn::context::build_permission_catalogue());
     if (!table) throw std::runtime_error(table.error());
     events = std::make_shared<EventHub>([](const std::string&, std::string) {});
     router = std::make_unique<CommandRouter>(
-        kPageKey,
+        page_key,
         runtime_authority_new(sorn::context::build_permission_catalogue(), std::move(*table)),
-        events, TaskPool::start(1), std::vector<Plugin>{},
+        std::vector<Plugin>{areas::event_area(events, TaskPool::start(1))},
         [](CommandRequest request) {
           if (request.name != "get_library_stats") return false;
           request.reply.resolve(nlohmann::json{{"books", 12}});

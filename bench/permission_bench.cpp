@@ -14,10 +14,10 @@ namespace {
 
 using namespace sorn::shell;
 
-constexpr const char* kBackendUrl = "http://127.0.0.1:5001/library/books?sort=title&page=2";
+constexpr const char* backend_url = "http://127.0.0.1:5001/library/books?sort=title&page=2";
 
 PermissionAuthority real_authority() {
-  auto table = sorn::context::build_allowed_command_table();
+  auto table = sorn::context::build_allowed_command_table(sorn::context::build_permission_catalogue());
   if (!table) throw std::runtime_error(table.error());
   return PermissionAuthority(sorn::context::build_permission_catalogue(), std::move(*table));
 }
@@ -49,7 +49,7 @@ void BM_Check_LocalRefused(benchmark::State& state) {
 BENCHMARK(BM_Check_LocalRefused);
 
 void BM_Check_RemoteGranted(benchmark::State& state) {
-  check(state, "plugin:fs|read_file", caller_at(kBackendUrl, false), true);
+  check(state, "plugin:fs|read_file", caller_at(backend_url, false), true);
 }
 BENCHMARK(BM_Check_RemoteGranted);
 
@@ -60,7 +60,7 @@ BENCHMARK(BM_Check_RemoteRefused);
 
 void BM_UrlPattern_TestParsedUrl(benchmark::State& state) {
   auto pattern = UrlPattern::create("http://127.0.0.1:5001/*");
-  auto url = parse_url(kBackendUrl);
+  auto url = parse_url(backend_url);
   if (!pattern || !url || !pattern->test(*url)) {
     state.SkipWithError("the backend origin pattern does not match the backend URL");
     return;
@@ -71,7 +71,7 @@ BENCHMARK(BM_UrlPattern_TestParsedUrl);
 
 void BM_ParseUrl_BackendPage(benchmark::State& state) {
   for (auto _ : state) {
-    auto url = parse_url(kBackendUrl);
+    auto url = parse_url(backend_url);
     benchmark::DoNotOptimize(url);
   }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Sorn and runs every test: the thread sanitizer's tests in a build of
-# their own, then the unit and window tests, the window tests on a private Xvfb.
+# their own, then the unit, window and browser tests, the window tests on a
+# private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +11,12 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORN_TSAN=ON -DSORN_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
+
+# The browser tests' packages, exactly as locked, unless they are installed
+# already (npm ls checks them without the network); never a browser download:
+# the tests drive Debian's chromium.
+(cd tests/browser && { npm ls --all >/dev/null 2>&1 ||
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; })
 
 source scripts/xvfb.sh
 trap stop_xvfb EXIT

@@ -3,14 +3,13 @@
 #include <array>
 
 #include "backend/quoted_path.h"
+#include "context/fixed_values.h"
 #include "os/files.h"
 #include "os/paths.h"
 #include "os/diagnostics.h"
 
 namespace sorn::backend {
 namespace {
-
-constexpr const char* backend_port = "5001";
 
 // Texts in which the system tells of a missing program or runtime library.
 constexpr std::array<std::string_view, 4> missing_component_texts{"程序无法启动", "找不到",
@@ -29,7 +28,7 @@ os::Command shipped_command(const std::filesystem::path& exe, const std::string&
   return os::Command{
       .program = os::path_text(exe),
       .args = {},
-      .env_additions = {{"KAVO_PORT", backend_port},
+      .env_additions = {{"KAVO_PORT", std::string(context::backend_port)},
                         {"KAVO_NO_BROWSER", "1"},
                         {"KAVO_READY_FILE", ready_file_text}},
       .working_dir = exe.parent_path(),
@@ -52,7 +51,7 @@ Result<os::Command> development_command(const std::filesystem::path& project_roo
   }
   return os::Command{
       .program = interpreter,
-      .args = {"-m", "kavo.main", "--port", backend_port, "--no-browser", "--ready-file",
+      .args = {"-m", "kavo.main", "--port", std::string(context::backend_port), "--no-browser", "--ready-file",
                ready_file_text},
       .env_additions = {},
       .working_dir = project_root,

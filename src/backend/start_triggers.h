@@ -5,13 +5,9 @@
 // start's outcome in `start_outcome`; a `frontend-ready` that comes after
 // the outcome is known gets it sent again.
 //
-// Wiring in setup_app, with `main_window` the main window's handle:
-//
-//   main_window.listen("frontend-ready", [main_window](shell::EventMessage message) {
-//     backend::on_frontend_ready(main_window, std::move(message));
-//   });
-//   if (!os::spawn_detached([main_window] { backend::frontend_ready_fallback_thread(main_window); }))
-//     fatal_main_thread("failed to spawn thread");
+// setup_app (src/main) registers on_frontend_ready as the main window's
+// `frontend-ready` listener and starts frontend_ready_fallback_thread, each
+// with a copy of the main window's handle.
 //
 // The `started`, `outcome` and `settings` parameters are for tests; the
 // program keeps their defaults.

@@ -9,7 +9,7 @@ namespace sorn::context {
 
 shell::WindowEntry main_window_entry() {
   shell::WindowEntry main;
-  main.label = "main";
+  main.label = main_window_label;
   main.url = shell::WindowUrl{shell::WindowUrl::Kind::App, "index.html"};
   main.user_agent =
       "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -30,7 +30,7 @@ Result<shell::AppContext> build_app_context(const ContextInputs& inputs) {
 
   shell::AppConfig& config = context.config;
   config.product_name = "Sorn";
-  config.version = "1.1.0";
+  config.version = app_version;
   config.identifier = "org.sorn.desktop";
   config.security.capabilities = {"main-capability"};
   config.windows = {main_window_entry()};
@@ -47,7 +47,7 @@ Result<shell::AppContext> build_app_context(const ContextInputs& inputs) {
                                             "SORN: Nimbrel Desktop Application", "kavo-desktop"};
 
   shell::PermissionCatalogue catalogue = build_permission_catalogue();
-  auto table = build_allowed_command_table(inputs.patterns);
+  auto table = build_allowed_command_table(catalogue, inputs.patterns);
   if (!table) return make_error(table.error());
   context.authority = shell::runtime_authority_new(std::move(catalogue), std::move(*table));
 

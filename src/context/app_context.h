@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "context/allowed_commands.h"
+#include "context/fixed_values.h"
+#include "context/version.h"
 #include "shell/context.h"
 #include "result.h"
 
@@ -13,7 +15,7 @@ namespace sorn::context {
 // What the context is built from. The defaults are the program's own; a
 // test replaces one to see a build fail.
 struct ContextInputs {
-  std::string_view version = "1.1.0";
+  std::string_view version = app_version;
   GrantPatterns patterns;
 };
 
@@ -21,7 +23,7 @@ struct ContextInputs {
 // or a permission pattern that does not parse).
 Result<shell::AppContext> build_app_context(const ContextInputs& inputs = {});
 
-// The configuration of the one window, labelled "main".
+// The configuration of the one window, labelled main_window_label.
 shell::WindowEntry main_window_entry();
 
 }  // namespace sorn::context

@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include "context/fixed_values.h"
 #include "os/diagnostics.h"
 #include "shell/fatal.h"
 #include "shell/plugins/shell.h"
@@ -17,7 +18,7 @@ shell::NewWindowDecision new_window_handler(const shell::ApplicationHandle& app,
                                             const std::string& url) {
   if (stays_in_web_view(url)) return shell::NewWindowDecision::Allow;
   auto opener = app.try_state<shell::plugins::UrlOpener>();
-  if (!opener) fatal_main_thread("state not managed for the URL-opening plugin");
+  if (!opener) shell::fatal_main_thread("state not managed for the URL-opening plugin");
   std::string owned = url;
   if (auto opened = opener->open(owned); !opened) {
     os::eprint_line("Failed to open " + owned + ": " + opened.error());
@@ -27,14 +28,14 @@ shell::NewWindowDecision new_window_handler(const shell::ApplicationHandle& app,
 
 const shell::WindowEntry* find_main_window_entry(const std::vector<shell::WindowEntry>& windows) {
   for (const auto& window : windows) {
-    if (window.label == "main") return &window;
+    if (window.label == context::main_window_label) return &window;
   }
   return nullptr;
 }
 
 Result<shell::WindowHandle> create_main_window(shell::ApplicationHandle& app) {
   const shell::WindowEntry* found = find_main_window_entry(app.config().windows);
-  if (!found) fatal_main_thread("missing main window config");
+  if (!found) shell::fatal_main_thread("missing main window config");
   const shell::WindowEntry entry = *found;
 
   shell::ApplicationHandle handler_app = app;

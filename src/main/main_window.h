@@ -9,11 +9,12 @@
 
 namespace sorn {
 
-// The first entry whose label is exactly "main", or nothing.
+// The first entry whose label is exactly the main window's label, or nothing.
 const shell::WindowEntry* find_main_window_entry(const std::vector<shell::WindowEntry>& windows);
 
-// Builds the main window from the first window entry labelled exactly
-// "main"; stops the program with "missing main window config" without one.
+// Builds the main window from the first window entry labelled exactly with
+// the main window's label; stops the program with "missing main window
+// config" without one.
 Result<shell::WindowHandle> create_main_window(shell::ApplicationHandle& app);
 
 // Local backend addresses and every non-web scheme stay with the web view;

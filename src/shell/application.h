@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/acl/url.h"
 #include "shell/context.h"
 #include "result.h"
 #include "shell/state_registry.h"
@@ -37,6 +38,12 @@ class ApplicationCore {
   // its web view from the web-view keys of `webview`.
   virtual Result<WindowHandle> create_window(const WindowEntry& window, const WindowEntry& webview,
                                              NewWindowHandler new_window_handler) = 0;
+  // Opens a URL or other text with the system's default handler, naming no
+  // program and without waiting for it. Any thread.
+  virtual Result<void> open_with_default_handler(const std::string& url) = 0;
+  // Gives the page interface to the top-level pages of `url`'s origin too,
+  // from their next load on. Any thread.
+  virtual void open_page_interface_to(const Url& url) = 0;
 };
 
 // A copyable handle of the running application, usable from any thread

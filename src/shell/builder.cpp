@@ -1,10 +1,8 @@
 #include "shell/builder.h"
 
-#include "shell/platform.h"
-
 namespace sorn::shell {
 
-Builder::Builder() {
+Builder::Builder(Platform& platform) : platform_(platform) {
   parts_.command_handler = [](CommandRequest) { return false; };
 }
 
@@ -29,7 +27,7 @@ Builder& Builder::on_window_event(WindowEventListener listener) {
 }
 
 Result<void> Builder::run(AppContext context) && {
-  return run_application(std::move(parts_), std::move(context));
+  return platform_.run(std::move(parts_), std::move(context));
 }
 
 }  // namespace sorn::shell

@@ -1,33 +1,18 @@
 #pragma once
-// The application builder: what the program hands the shell before it runs.
+// The application builder: the program's plug-ins and callbacks, run on the
+// platform that the program's entry hands in.
 
-#include <functional>
-#include <vector>
-
-#include "shell/application.h"
-#include "shell/command.h"
-#include "shell/context.h"
-#include "shell/plugin.h"
 #include "result.h"
-#include "shell/window_event.h"
+#include "shell/builder_parts.h"
+#include "shell/context.h"
+#include "shell/platform.h"
 
 namespace sorn::shell {
-
-// Called once on the main thread when the event loop is ready, after the
-// windows that the configuration creates at start and before any other.
-using SetupHook = std::function<Result<void>(ApplicationHandle&)>;
-
-struct AppParts {
-  std::vector<Plugin> plugins;
-  CommandHandler command_handler;
-  SetupHook setup;
-  std::vector<WindowEventListener> window_event_listeners;
-};
 
 class Builder {
  public:
   // The shell's defaults: no plug-ins, a command handler that takes nothing.
-  Builder();
+  explicit Builder(Platform& platform);
 
   Builder& plugin(Plugin plugin);
   Builder& invoke_handler(CommandHandler handler);  // replaces the current one
@@ -42,6 +27,7 @@ class Builder {
   const AppParts& parts() const { return parts_; }
 
  private:
+  Platform& platform_;
   AppParts parts_;
 };
 

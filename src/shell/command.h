@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/acl/authority.h"
 #include "shell/window_handle.h"
 
 namespace sorn::shell {
@@ -18,6 +19,11 @@ class CommandReply {
  public:
   // `send` receives the answer envelope, {"ok": value} or {"err": "text"}.
   explicit CommandReply(std::function<void(std::string envelope)> send);
+
+  // From here on the call is owed an answer: when the last copy of the reply
+  // goes unanswered, the page gets an error that names `command` instead of
+  // waiting for ever.
+  void expect_answer(const std::string& command) const;
 
   void resolve(const nlohmann::json& value) const;
   void reject(const std::string& message) const;
@@ -34,7 +40,8 @@ std::string to_json_text(const nlohmann::json& value);
 struct CommandRequest {
   std::string name;
   nlohmann::json args = nlohmann::json::object();
-  std::string webview_label;
+  // The calling page: its window and web view, and its document.
+  CallerPage caller;
   // The calling window; absent when the calling web view is not a shell window.
   std::optional<WindowHandle> window;
   CommandReply reply;

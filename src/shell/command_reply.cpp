@@ -1,4 +1,5 @@
 #include <atomic>
+#include <optional>
 
 #include "shell/command.h"
 
@@ -7,6 +8,20 @@ namespace sorn::shell {
 struct CommandReply::State {
   std::function<void(std::string)> send;
   std::atomic<bool> answered{false};
+  // The command, once an answer is owed. Set by the router before the
+  // request reaches any other thread.
+  std::optional<std::string> owed_to;
+
+  void answer(const nlohmann::json& envelope) {
+    if (answered.exchange(true)) return;
+    send(to_json_text(envelope));
+  }
+
+  ~State() {
+    if (owed_to && !answered) {
+      answer(nlohmann::json{{"err", "the command " + *owed_to + " ended without an answer"}});
+    }
+  }
 };
 
 CommandReply::CommandReply(std::function<void(std::string envelope)> send)
@@ -18,14 +33,16 @@ std::string to_json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void CommandReply::expect_answer(const std::string& command) const {
+  state_->owed_to = command;
+}
+
 void CommandReply::resolve(const nlohmann::json& value) const {
-  if (state_->answered.exchange(true)) return;
-  state_->send(to_json_text(nlohmann::json{{"ok", value}}));
+  state_->answer(nlohmann::json{{"ok", value}});
 }
 
 void CommandReply::reject(const std::string& message) const {
-  if (state_->answered.exchange(true)) return;
-  state_->send(to_json_text(nlohmann::json{{"err", message}}));
+  state_->answer(nlohmann::json{{"err", message}});
 }
 
 bool CommandReply::answered() const { return state_->answered.load(); }

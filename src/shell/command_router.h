@@ -1,7 +1,8 @@
 #pragma once
 // The command channel's one gate: every message a page sends passes here.
-// The page key is checked first, then the message's form, then the
-// permission authority; only then is a command run.
+// The page key is checked first, then the message's size, nesting and form,
+// then the permission authority; only then is the command handed on, to the
+// area or plug-in that its name names or to the program's handler.
 
 #include <memory>
 #include <optional>
@@ -11,31 +12,33 @@
 
 #include "shell/acl/authority.h"
 #include "shell/command.h"
-#include "shell/event_hub.h"
 #include "shell/plugin.h"
-#include "shell/task_pool.h"
 
 namespace sorn::shell {
 
 class CommandRouter {
  public:
+  // `plugins` holds the shell's own areas and the program's plug-ins.
   CommandRouter(std::string page_key, std::shared_ptr<const PermissionAuthority> authority,
-                std::shared_ptr<EventHub> events, std::shared_ptr<TaskPool> tasks,
                 std::vector<Plugin> plugins, CommandHandler app_handler);
 
-  // Routes one message. Answers false, having run and replied nothing, when
-  // the message is not an object carrying the run's page key; every other
-  // message is answered through `reply`, now or later.
+  // Routes one message, on the main thread. Answers false, having run and
+  // replied nothing, when the message does not carry the run's page key;
+  // every other message is answered through `reply`, now or later.
   bool route(std::string_view message, const CallerPage& caller,
              std::optional<WindowHandle> window, CommandReply reply) const;
 
+  // The message the page interface sends: the key first, written by the
+  // page script after the page's values are serialised.
+  static std::string envelope(std::string_view page_key, std::string_view cmd_json,
+                              std::string_view args_json);
+
  private:
-  void run_event_command(std::string_view command, CommandRequest request) const;
+  bool carries_key(std::string_view message) const;
+  void hand_on(CommandRequest request) const;
 
   std::string page_key_;
   std::shared_ptr<const PermissionAuthority> authority_;
-  std::shared_ptr<EventHub> events_;
-  std::shared_ptr<TaskPool> tasks_;
   std::vector<Plugin> plugins_;
   CommandHandler app_handler_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "os/thread.h"
 #include "shell/command.h"
 
 namespace sorn::shell {
@@ -23,10 +24,16 @@ EventId EventHub::listen_page(std::string window_label, std::string webview_labe
   return id;
 }
 
-void EventHub::unlisten(EventId id) {
+bool EventHub::has_native_listener(std::string_view event) {
   std::lock_guard lock(mutex_);
-  std::erase_if(pages_, [id](const PageListener& l) { return l.id == id; });
-  std::erase_if(native_, [id](const NativeListener& l) { return l.id == id; });
+  return std::ranges::any_of(native_, [&](const NativeListener& l) { return l.event == event; });
+}
+
+void EventHub::unlisten_page(std::string_view webview_label, EventId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(pages_, [&](const PageListener& l) {
+    return l.id == id && l.webview_label == webview_label;
+  });
 }
 
 void EventHub::forget_page_listeners(std::string_view webview_label) {
@@ -47,8 +54,8 @@ Result<void> EventHub::emit_to(std::string_view window_label, std::string_view e
 std::string EventHub::dispatch_script(std::string_view event, const std::string& payload_json,
                                       const std::vector<std::int64_t>& handlers) {
   return "window.__SORN_EVENT_DISPATCH__&&window.__SORN_EVENT_DISPATCH__(" +
-         to_json_text(std::string(event)) + "," + payload_json + "," + to_json_text(handlers) +
-         ");";
+         to_json_text(std::string(event)) + "," + to_json_text(payload_json) + "," +
+         to_json_text(handlers) + ");";
 }
 
 Result<void> EventHub::emit_filtered(const std::string* window_label, std::string_view event,
@@ -78,7 +85,11 @@ Result<void> EventHub::emit_filtered(const std::string* window_label, std::strin
   for (auto& [webview, handlers] : handlers_by_webview) {
     post_script_(webview, dispatch_script(event, payload_json, handlers));
   }
-  for (auto& l : natives) l.listener(EventMessage{l.id, payload_json});
+  // A fault in one listener ends that listener's work only.
+  for (auto& l : natives) {
+    os::run_guarded("a listener of " + std::string(event),
+                    [&] { l.listener(EventMessage{l.id, payload_json}); });
+  }
   return {};
 }
 

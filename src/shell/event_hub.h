@@ -10,11 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/events.h"
 #include "result.h"
+#include "shell/events.h"
 
 namespace sorn::shell {
 
+// Any thread: one lock guards the listener lists and is never held while a
+// listener runs or a script is posted.
 class EventHub {
  public:
   // Posts a script to the named web view's current page, from any thread.
@@ -25,11 +27,15 @@ class EventHub {
   // A program listener on one window; called synchronously on the emitting
   // thread for events emitted to all or to that window.
   EventId listen_native(std::string window_label, std::string event, EventListener listener);
+  // Whether a program listener of `event` exists.
+  bool has_native_listener(std::string_view event);
 
   // A page listener: `handler` is the page's own id for its callback.
   EventId listen_page(std::string window_label, std::string webview_label, std::string event,
                       std::int64_t handler);
-  void unlisten(EventId id);
+  // Removes a listener that the page in `webview_label` registered; the
+  // program's listeners and other pages' are out of its reach.
+  void unlisten_page(std::string_view webview_label, EventId id);
   // The web view shows a new document: its page listeners are gone.
   void forget_page_listeners(std::string_view webview_label);
 
@@ -40,8 +46,9 @@ class EventHub {
   Result<void> emit_to(std::string_view window_label, std::string_view event,
                        const nlohmann::json& payload);
 
-  // The script that calls a page's listeners; name and payload appear in it
-  // only as JSON literals.
+  // The script that calls a page's listeners. The name and the payload's
+  // JSON text appear in it only as JSON string literals, which the page
+  // parses itself, so the payload arrives exactly as sent.
   static std::string dispatch_script(std::string_view event, const std::string& payload_json,
                                      const std::vector<std::int64_t>& handlers);
 

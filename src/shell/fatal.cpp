@@ -3,7 +3,7 @@
 #include "os/diagnostics.h"
 #include "os/exit.h"
 
-namespace sorn {
+namespace sorn::shell {
 
 void fatal_main_thread(std::string_view message) {
   os::eprint_line(message);
@@ -11,4 +11,4 @@ void fatal_main_thread(std::string_view message) {
   os::exit_now(101);
 }
 
-}  // namespace sorn
+}  // namespace sorn::shell

@@ -1,18 +1,23 @@
 #pragma once
-// What each platform form of the shell provides (shell/gtk on Linux).
+// The seam between the portable shell and a platform form of it (shell/gtk
+// on Linux). The program's entry makes the platform and hands it to the
+// builder; nothing in the portable core names a platform.
 
-#include <string>
-
-#include "shell/builder.h"
 #include "result.h"
+#include "shell/builder_parts.h"
+#include "shell/context.h"
 
 namespace sorn::shell {
 
-// Runs the application's event loop on the calling thread; see Builder::run.
-Result<void> run_application(AppParts parts, AppContext context);
+class Platform {
+ public:
+  virtual ~Platform() = default;
 
-// Opens a URL or other text with the system's default handler, naming no
-// program and without waiting for it.
-Result<void> open_with_default_handler(const std::string& url);
+  // Builds the application from `parts` and `context` and runs its event
+  // loop on the calling thread. When the last window has closed the process
+  // ends with exit code 0, so this answers only when the application cannot
+  // be built or run.
+  virtual Result<void> run(AppParts parts, AppContext context) = 0;
+};
 
 }  // namespace sorn::shell

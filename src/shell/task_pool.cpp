@@ -30,7 +30,8 @@ void TaskPool::worker_loop(std::shared_ptr<TaskPool> pool) {
       task = std::move(pool->queue_.front());
       pool->queue_.pop_front();
     }
-    task();
+    // A fault in one task ends that task only; the worker goes on.
+    os::run_guarded("a task", task);
   }
 }
 

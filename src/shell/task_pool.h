@@ -17,7 +17,8 @@ class TaskPool {
   // Starts `workers` threads; answers null when none could be started.
   static std::shared_ptr<TaskPool> start(std::size_t workers);
 
-  // Queues `task` for the next free worker. Any thread.
+  // Queues `task` for the next free worker. Any thread. A fault that escapes
+  // the task is written to the diagnostics and ends only that task.
   void spawn(std::function<void()> task);
 
  private:

@@ -4,6 +4,6 @@
 
 namespace sorn::shell {
 
-ApplicationHandle WindowHandle::app_handle() const { return core_->app_handle(); }
+std::optional<ApplicationHandle> WindowHandle::app_handle() const { return core_->app_handle(); }
 
 }  // namespace sorn::shell

@@ -3,6 +3,7 @@
 // called from any thread: work on the window is posted to the main loop.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,7 +48,8 @@ class WindowCore {
   virtual Result<void> set_theme(Theme theme) = 0;
   virtual Result<void> set_icon(Icon icon) = 0;
   virtual Result<NativeWindow> native_window() = 0;
-  virtual ApplicationHandle app_handle() = 0;
+  // The window's application; absent once the application has ended.
+  virtual std::optional<ApplicationHandle> app_handle() = 0;
 };
 
 class WindowHandle {
@@ -65,7 +67,7 @@ class WindowHandle {
   Result<void> set_theme(Theme theme) const { return core_->set_theme(theme); }
   Result<void> set_icon(Icon icon) const { return core_->set_icon(std::move(icon)); }
   Result<NativeWindow> native_window() const { return core_->native_window(); }
-  ApplicationHandle app_handle() const;
+  std::optional<ApplicationHandle> app_handle() const;
 
  private:
   std::shared_ptr<WindowCore> core_;

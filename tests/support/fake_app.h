@@ -10,11 +10,14 @@
 
 namespace sorn::test {
 
-class FakeAppCore final : public shell::ApplicationCore {
+class FakeAppCore final : public shell::ApplicationCore,
+                          public std::enable_shared_from_this<FakeAppCore> {
  public:
   shell::AppContext app_context;
   shell::StateRegistry registry;
   std::vector<std::string> created_labels;
+  // The window that create_window made last, which knows this application.
+  std::shared_ptr<RecordingWindow> last_window;
 
   const shell::AppContext& context() const override { return app_context; }
   shell::StateRegistry& states() override { return registry; }
@@ -28,8 +31,19 @@ class FakeAppCore final : public shell::ApplicationCore {
                                             const shell::WindowEntry&,
                                             shell::NewWindowHandler) override {
     created_labels.push_back(window.label);
-    return shell::WindowHandle(std::make_shared<RecordingWindow>("", window.label));
+    last_window = std::make_shared<RecordingWindow>("", window.label, shared_from_this());
+    return shell::WindowHandle(last_window);
   }
+  Result<void> open_with_default_handler(const std::string& url) override {
+    opened_urls.push_back(url);
+    return {};
+  }
+  void open_page_interface_to(const shell::Url& url) override {
+    interface_origins.push_back(shell::serialize_url(url));
+  }
+
+  std::vector<std::string> opened_urls;
+  std::vector<std::string> interface_origins;
 };
 
 }  // namespace sorn::test

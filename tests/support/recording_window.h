@@ -1,10 +1,14 @@
 #pragma once
-// A window without a platform: records what is emitted through it.
+// A window without a platform: records, in order, every call made through it,
+// and can refuse emits, evaluations, the theme and the icon.
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,45 +26,130 @@ struct Emitted {
   nlohmann::json payload;
 };
 
-// A window that records what is emitted through it and can refuse emits.
+struct Evaluated {
+  std::string script;
+  std::chrono::steady_clock::time_point at;
+};
+
+// What a RecordingWindow answers. Set before the window is handed out.
+struct WindowAnswers {
+  std::string emit_error;
+  std::string eval_error;
+  std::string theme_error;
+  std::string icon_error;
+  Result<shell::NativeWindow> native = shell::NativeWindow{shell::X11Window{}};
+};
+
 class RecordingWindow : public shell::WindowCore {
  public:
   explicit RecordingWindow(std::string emit_error = {}, std::string label = "main",
                            std::shared_ptr<shell::ApplicationCore> app = nullptr)
-      : label_(std::move(label)), emit_error_(std::move(emit_error)), app_(std::move(app)) {}
+      : label_(std::move(label)), app_(std::move(app)) {
+    answers.emit_error = std::move(emit_error);
+  }
+
+  WindowAnswers answers;
 
   const std::string& label() const override { return label_; }
   Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);
     emitted_.push_back({std::string(event), payload});
-    changed_.notify_all();
-    if (!emit_error_.empty()) return make_error(emit_error_);
-    return {};
+    note_locked("emit " + std::string(event));
+    return answer(answers.emit_error);
   }
-  Result<shell::EventId> listen(std::string_view, shell::EventListener) override { return 1u; }
-  Result<void> eval(std::string) override { return {}; }
-  Result<void> set_theme(shell::Theme) override { return {}; }
-  Result<void> set_icon(shell::Icon) override { return {}; }
-  Result<shell::NativeWindow> native_window() override { return shell::NativeWindow{shell::X11Window{}}; }
-  shell::ApplicationHandle app_handle() override { return shell::ApplicationHandle(app_); }
+  Result<shell::EventId> listen(std::string_view event, shell::EventListener listener) override {
+    std::lock_guard lock(mutex_);
+    listeners_.emplace(std::string(event), std::move(listener));
+    note_locked("listen " + std::string(event));
+    return static_cast<shell::EventId>(listeners_.size());
+  }
+  Result<void> eval(std::string script) override {
+    std::lock_guard lock(mutex_);
+    evaluated_.push_back({std::move(script), std::chrono::steady_clock::now()});
+    note_locked("eval");
+    return answer(answers.eval_error);
+  }
+  Result<void> set_theme(shell::Theme theme) override {
+    std::lock_guard lock(mutex_);
+    note_locked(theme == shell::Theme::Light ? "set_theme light" : "set_theme dark");
+    return answer(answers.theme_error);
+  }
+  Result<void> set_icon(shell::Icon icon) override {
+    std::lock_guard lock(mutex_);
+    note_locked("set_icon");
+    icons_.push_back(std::move(icon));
+    return answer(answers.icon_error);
+  }
+  Result<shell::NativeWindow> native_window() override {
+    std::lock_guard lock(mutex_);
+    note_locked("native_window");
+    return answers.native;
+  }
+  std::optional<shell::ApplicationHandle> app_handle() override {
+    if (!app_) return std::nullopt;
+    return shell::ApplicationHandle(app_);
+  }
 
+  // Adds an entry of the test's own (a thread start, say) to the calls.
+  void note(const std::string& entry) {
+    std::lock_guard lock(mutex_);
+    note_locked(entry);
+  }
+
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
   std::vector<Emitted> emitted() {
     std::lock_guard lock(mutex_);
     return emitted_;
   }
+  std::vector<Evaluated> evaluated() {
+    std::lock_guard lock(mutex_);
+    return evaluated_;
+  }
+  std::vector<shell::Icon> icons() {
+    std::lock_guard lock(mutex_);
+    return icons_;
+  }
+  // The listener registered for `event`, if any.
+  std::optional<shell::EventListener> listener(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    auto found = listeners_.find(event);
+    if (found == listeners_.end()) return std::nullopt;
+    return found->second;
+  }
+
   // Waits until at least `count` emits have been recorded.
   bool wait_for_emits(size_t count, std::chrono::milliseconds limit = 10s) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return emitted_.size() >= count; });
   }
+  // Waits until at least `count` calls have been recorded.
+  bool wait_for_calls(size_t count, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return calls_.size() >= count; });
+  }
 
  private:
+  static Result<void> answer(const std::string& error) {
+    if (!error.empty()) return make_error(error);
+    return {};
+  }
+  void note_locked(std::string entry) {
+    calls_.push_back(std::move(entry));
+    changed_.notify_all();
+  }
+
   std::string label_;
-  std::string emit_error_;
   std::shared_ptr<shell::ApplicationCore> app_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<std::string> calls_;
   std::vector<Emitted> emitted_;
+  std::vector<Evaluated> evaluated_;
+  std::vector<shell::Icon> icons_;
+  std::multimap<std::string, shell::EventListener> listeners_;
 };
 
 }  // namespace sorn::test

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "context/allowed_commands.h"
+#include "context/permission_catalogue.h"
 
 namespace sorn::shell {
 namespace {
 
-constexpr const char* kAppPage = "";  // an app page served by the shell itself
+constexpr const char* app_page = "";  // an app page served by the shell itself
 
 CallerPage caller(const std::string& url, std::string window = "main",
                   std::string webview = "main") {
-  CallerPage page{std::move(window), std::move(webview), url == kAppPage, std::nullopt};
+  CallerPage page{std::move(window), std::move(webview), url == app_page, std::nullopt};
   if (!page.is_local) {
     auto parsed = parse_url(url);
     if (parsed.ok()) page.url = *parsed;
@@ -29,15 +30,15 @@ struct CheckCase {
 };
 
 TEST(AuthorityTest, GrantsTheTableToAppPagesAndTheBackendOnly) {
-  auto table = context::build_allowed_command_table();
+  auto table = context::build_allowed_command_table(context::build_permission_catalogue());
   ASSERT_TRUE(table.ok()) << table.error();
   auto authority = runtime_authority_new({}, std::move(*table));
 
   const CheckCase cases[] = {
-      {"app page listens", kAppPage, "main", "main", "plugin:event|listen", true},
-      {"app page emits", kAppPage, "main", "main", "plugin:event|emit", true},
-      {"command not in the table", kAppPage, "main", "main", "plugin:window|set_title", false},
-      {"dialog message not granted", kAppPage, "main", "main", "plugin:dialog|message", false},
+      {"app page listens", app_page, "main", "main", "plugin:event|listen", true},
+      {"app page emits", app_page, "main", "main", "plugin:event|emit", true},
+      {"command not in the table", app_page, "main", "main", "plugin:window|set_title", false},
+      {"dialog message not granted", app_page, "main", "main", "plugin:dialog|message", false},
       {"backend page with path, query, fragment", "http://127.0.0.1:5001/a?b#c", "main", "main",
        "plugin:window|title", true},
       {"backend on localhost without path", "http://localhost:5001", "main", "main",
@@ -49,10 +50,10 @@ TEST(AuthorityTest, GrantsTheTableToAppPagesAndTheBackendOnly) {
       {"URL that did not parse", "http://127.0.0.1:99999/", "main", "main", "plugin:window|title",
        false},
       {"other window", "http://127.0.0.1:5001/", "main2", "main", "plugin:window|title", false},
-      {"window label differs in case", kAppPage, "Main", "main", "plugin:event|listen", false},
+      {"window label differs in case", app_page, "Main", "main", "plugin:event|listen", false},
       {"program's own command from any page", "https://example.com/", "other", "other",
        "start_backend", true},
-      {"unknown own command is left to the handler", kAppPage, "main", "main", "no_such", true},
+      {"unknown own command is left to the handler", app_page, "main", "main", "no_such", true},
       {"prefix is case-sensitive", "https://example.com/", "main", "main",
        "Plugin:window|set_title", true},
   };
@@ -80,16 +81,16 @@ AllowedCommandTable one_command_table(const std::string& command, std::vector<st
 
 TEST(AuthorityTest, AWebViewPatternGrantsWhenTheWindowDoesNot) {
   PermissionAuthority authority({}, one_command_table("plugin:a|b", {"main"}, {"side-*"}));
-  EXPECT_TRUE(authority.check("plugin:a|b", caller(kAppPage, "other", "side-1")).ok());
-  EXPECT_TRUE(authority.check("plugin:a|b", caller(kAppPage, "main", "other")).ok());
-  EXPECT_FALSE(authority.check("plugin:a|b", caller(kAppPage, "other", "other")).ok());
+  EXPECT_TRUE(authority.check("plugin:a|b", caller(app_page, "other", "side-1")).ok());
+  EXPECT_TRUE(authority.check("plugin:a|b", caller(app_page, "main", "other")).ok());
+  EXPECT_FALSE(authority.check("plugin:a|b", caller(app_page, "other", "other")).ok());
 }
 
 TEST(AuthorityTest, ADeniedCommandIsRefusedWhateverItsEntries) {
   auto table = one_command_table("plugin:a|b", {"*"}, {});
   table.denied_commands = one_command_table("plugin:a|b", {"nobody"}, {}).allowed_commands;
   PermissionAuthority authority({}, std::move(table));
-  auto result = authority.check("plugin:a|b", caller(kAppPage));
+  auto result = authority.check("plugin:a|b", caller(app_page));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), refusal("plugin:a|b"));
 }
@@ -99,8 +100,8 @@ TEST(AuthorityTest, AppEntriesSubjectTheProgramsOwnCommands) {
   table.has_app_entries = true;
   PermissionAuthority authority({}, std::move(table));
   EXPECT_TRUE(authority.is_checked("select_file"));
-  EXPECT_TRUE(authority.check("start_backend", caller(kAppPage)).ok());
-  EXPECT_EQ(authority.check("select_file", caller(kAppPage)).error(), refusal("select_file"));
+  EXPECT_TRUE(authority.check("start_backend", caller(app_page)).ok());
+  EXPECT_EQ(authority.check("select_file", caller(app_page)).error(), refusal("select_file"));
 
   PermissionAuthority without({}, AllowedCommandTable{});
   EXPECT_FALSE(without.is_checked("select_file"));

@@ -6,16 +6,18 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "context/allowed_commands.h"
 #include "context/permission_catalogue.h"
+#include "shell/json_limits.h"
 #include "support/recording_window.h"
 
 namespace sorn::shell {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* key = "0123456789abcdef0123456789abcdef";
 
 // One call through the router: what the page would get back, if anything.
 struct Answer {
@@ -34,28 +36,39 @@ CallerPage app_page() {
 }
 CallerPage remote_page(const char* url) { return {"main", "main", false, *parse_url(url)}; }
 
+// The message as the page interface writes it.
 std::string message(const nlohmann::json& cmd, const nlohmann::json& args,
-                    const nlohmann::json& key = kKey) {
-  return nlohmann::json{{"cmd", cmd}, {"key", key}, {"args", args}}.dump();
+                    std::string_view with_key = key) {
+  return CommandRouter::envelope(with_key, cmd.dump(), args.dump());
 }
+
+nlohmann::json error(const std::string& text) { return nlohmann::json{{"err", text}}; }
 
 class CommandRouterTest : public ::testing::Test {
  protected:
   CommandRouterTest() {
-    auto table = context::build_allowed_command_table();
+    auto table = context::build_allowed_command_table(context::build_permission_catalogue());
     EXPECT_TRUE(table);
     authority = runtime_authority_new(context::build_permission_catalogue(), std::move(*table));
-    events = std::make_shared<EventHub>([this](const std::string&, std::string script) {
-      std::lock_guard lock(mutex);
-      scripts.push_back(std::move(script));
-    });
-    Plugin dialog{"dialog", [this](CommandRequest r) {
+    Plugin dialog{"dialog",
+                  [this](CommandRequest r) {
                     plugin_calls.push_back(r.name);
+                    if (r.name == "plugin:dialog|open") throw std::runtime_error("no display");
+                    if (r.name == "plugin:dialog|save") {
+                      dropped.push_back(r.reply);  // kept, answered by nobody
+                      return true;
+                    }
                     return false;
                   },
                   nullptr};
-    router = std::make_unique<CommandRouter>(kKey, authority, events, TaskPool::start(2),
-                                             std::vector<Plugin>{dialog},
+    Plugin event{"event",
+                 [this](CommandRequest r) {
+                   plugin_calls.push_back(r.name);
+                   r.reply.resolve(r.args);
+                   return true;
+                 },
+                 nullptr};
+    router = std::make_unique<CommandRouter>(key, authority, std::vector<Plugin>{dialog, event},
                                              [this](CommandRequest request) {
                                                app_calls.push_back(request.name);
                                                if (request.name != "known") return false;
@@ -77,56 +90,90 @@ class CommandRouterTest : public ::testing::Test {
   }
 
   std::shared_ptr<const PermissionAuthority> authority;
-  std::shared_ptr<EventHub> events;
   std::unique_ptr<CommandRouter> router;
   std::shared_ptr<test::RecordingWindow> window = std::make_shared<test::RecordingWindow>();
   std::vector<std::string> app_calls, plugin_calls;
-  std::mutex mutex;
-  std::vector<std::string> scripts;
+  std::vector<CommandReply> dropped;
 };
 
 TEST_F(CommandRouterTest, MessagesWithoutTheRunsKeyRunNothingAndGetNoAnswer) {
+  const std::string wrong = "ffffffffffffffffffffffffffffffff";
   const std::string cases[] = {
       "",
       "not json",
       "[1,2]",
       "\"text\"",
       R"({"cmd":"known","args":{}})",
-      message("known", nlohmann::json::object(), "ffffffffffffffffffffffffffffffff"),
-      message("known", nlohmann::json::object(), std::string(kKey).substr(0, 31)),
-      message("known", nlohmann::json::object(), 12345),
-      message("known", nlohmann::json::object(), nullptr),
+      // The key anywhere but first is not the page interface's message.
+      R"({"cmd":"known","key":")" + std::string(key) + R"(","args":{}})",
+      message("known", nlohmann::json::object(), wrong),
+      message("known", nlohmann::json::object(), std::string(key).substr(0, 31)),
+      message("known", nlohmann::json::object(), std::string(key) + "0"),
+      R"({"key":)" + std::string(key) + R"(,"cmd":"known","args":{}})",
+      // Deep or broken text without the key is dropped before it is looked at.
+      std::string(100000, '['),
   };
   for (const auto& text : cases) {
     bool ours = true;
-    EXPECT_FALSE(call(text, app_page(), &ours)) << text;
-    EXPECT_FALSE(ours) << text;
+    EXPECT_FALSE(call(text, app_page(), &ours)) << text.substr(0, 80);
+    EXPECT_FALSE(ours) << text.substr(0, 80);
   }
   EXPECT_TRUE(app_calls.empty());
 }
 
 TEST_F(CommandRouterTest, MalformedMessagesWithTheKeyAreRejectedClearly) {
+  const std::string opening = R"({"key":")" + std::string(key) + R"(",)";
+  const std::string deep = std::string(max_json_nesting, '[') + std::string(max_json_nesting, ']');
   struct Case {
     std::string text;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {R"({"key":")" + std::string(kKey) + R"(","args":{}})",
-       "invalid command message: \"cmd\" must be a non-empty string"},
+      {opening + R"("args":{}})", "invalid command message: \"cmd\" must be a non-empty string"},
       {message(42, nlohmann::json::object()),
        "invalid command message: \"cmd\" must be a non-empty string"},
       {message("", nlohmann::json::object()),
        "invalid command message: \"cmd\" must be a non-empty string"},
-      {R"({"key":")" + std::string(kKey) + R"(","cmd":"known"})",
-       "invalid command message: \"args\" of known must be an object"},
+      {opening + R"("cmd":"known"})", "invalid command message: \"args\" of known must be an object"},
       {message("known", nlohmann::json::array()),
        "invalid command message: \"args\" of known must be an object"},
+      // Nested one level too deep: refused before anything recursive runs.
+      {CommandRouter::envelope(key, "\"known\"", "{\"a\":" + deep + "}"),
+       "invalid command message: nested deeper than 128 levels"},
+      {CommandRouter::envelope(key, "\"known\"", std::string(50000, '[')),
+       "invalid command message: nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     auto answer = call(c.text, app_page());
-    ASSERT_TRUE(answer) << c.text;
-    EXPECT_EQ(*answer, (nlohmann::json{{"err", c.error}})) << c.text;
+    ASSERT_TRUE(answer) << c.text.substr(0, 80);
+    EXPECT_EQ(*answer, error(c.error)) << c.text.substr(0, 80);
   }
   EXPECT_TRUE(app_calls.empty());
+}
+
+TEST_F(CommandRouterTest, TextThatIsNotJsonGetsTheParsersReason) {
+  const std::string cases[] = {
+      // A lone UTF-16 surrogate, as JSON.stringify writes one.
+      CommandRouter::envelope(key, "\"known\"", R"({"text":"\ud800"})"),
+      CommandRouter::envelope(key, "\"known\"", R"({"a":})"),
+      CommandRouter::envelope(key, "\"known\"", "{}") + "trailing",
+  };
+  for (const auto& text : cases) {
+    auto answer = call(text, app_page());
+    ASSERT_TRUE(answer) << text;
+    ASSERT_TRUE(answer->contains("err")) << answer->dump();
+    EXPECT_TRUE((*answer)["err"].get<std::string>().starts_with("invalid command message: parse error"))
+        << (*answer)["err"];
+  }
+  EXPECT_TRUE(app_calls.empty());
+}
+
+TEST_F(CommandRouterTest, NestingUpToTheLimitPasses) {
+  // The message's own object and its arguments are two of the levels.
+  std::string deep = std::string(max_json_nesting - 2, '[') + std::string(max_json_nesting - 2, ']');
+  auto answer = call(CommandRouter::envelope(key, "\"plugin:event|emit\"", "{\"a\":" + deep + "}"),
+                     app_page());
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->contains("ok")) << answer->dump().substr(0, 200);
 }
 
 TEST_F(CommandRouterTest, PermissionSetDecidesShellCommands) {
@@ -150,8 +197,7 @@ TEST_F(CommandRouterTest, PermissionSetDecidesShellCommands) {
     if (c.granted) {
       EXPECT_TRUE(answer->contains("ok")) << c.command << " " << answer->dump();
     } else {
-      EXPECT_EQ(*answer, (nlohmann::json{{"err", std::string("Command ") + c.command +
-                                                     " not allowed by ACL"}}));
+      EXPECT_EQ(*answer, error(std::string("Command ") + c.command + " not allowed by ACL"));
     }
   }
 }
@@ -160,67 +206,49 @@ TEST_F(CommandRouterTest, ProgramCommandsGoUncheckedToTheHandler) {
   auto answer = call(message("known", nlohmann::json::object()), remote_page("http://evil.test/"));
   EXPECT_EQ(*answer, (nlohmann::json{{"ok", "done"}}));
   answer = call(message("start-backend", nlohmann::json::object()), app_page());
-  EXPECT_EQ(*answer, (nlohmann::json{{"err", "Command start-backend not found"}}));
+  EXPECT_EQ(*answer, error("Command start-backend not found"));
   EXPECT_EQ(app_calls, (std::vector<std::string>{"known", "start-backend"}));
 }
 
-TEST_F(CommandRouterTest, GrantedCommandsThatNobodyOffersAreNotFound) {
-  auto answer = call(message("plugin:dialog|open", nlohmann::json::object()), app_page());
-  EXPECT_EQ(*answer, (nlohmann::json{{"err", "Command plugin:dialog|open not found"}}));
-  EXPECT_EQ(plugin_calls, std::vector<std::string>{"plugin:dialog|open"});
+TEST_F(CommandRouterTest, CommandsGoToTheAreaTheirNameNames) {
+  auto answer = call(message("plugin:event|emit", {{"event", "e"}}), app_page());
+  EXPECT_EQ(*answer, (nlohmann::json{{"ok", {{"event", "e"}}}}));
+  // Granted, but nothing of that area takes it.
   answer = call(message("plugin:window|title", nlohmann::json::object()), app_page());
-  EXPECT_EQ(*answer, (nlohmann::json{{"err", "Command plugin:window|title not found"}}));
+  EXPECT_EQ(*answer, error("Command plugin:window|title not found"));
+  EXPECT_EQ(plugin_calls, std::vector<std::string>{"plugin:event|emit"});
 }
 
-TEST_F(CommandRouterTest, EventCommandsCheckTheirArguments) {
-  struct Case {
-    const char* command;
-    nlohmann::json args;
-    const char* error;
-  } cases[] = {
-      {"plugin:event|listen", {{"handler", 1}},
-       "invalid args `event` for command `listen`: expected a string"},
-      {"plugin:event|listen", {{"event", "bad name"}, {"handler", 1}},
-       "invalid event name `bad name`: only letters, digits, '-', '/', ':' and '_' are allowed"},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", "f"}},
-       "invalid args `handler` for command `listen`: expected an integer"},
-      {"plugin:event|emit", {{"event", "x'+alert(1)+'"}},
-       "invalid event name `x'+alert(1)+'`: only letters, digits, '-', '/', ':' and '_' are "
-       "allowed"},
-      {"plugin:event|emit_to", {{"event", "e"}},
-       "invalid args `target` for command `emit_to`: expected a window label"},
-  };
-  for (const auto& c : cases) {
-    auto answer = call(message(c.command, c.args), app_page());
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, (nlohmann::json{{"err", c.error}})) << c.command;
+TEST_F(CommandRouterTest, AFaultInACommandAnswersThatCommandOnly) {
+  auto answer = call(message("plugin:dialog|open", nlohmann::json::object()), app_page());
+  EXPECT_EQ(*answer, error("the command plugin:dialog|open failed: no display"));
+  answer = call(message("known", nlohmann::json::object()), app_page());
+  EXPECT_EQ(*answer, (nlohmann::json{{"ok", "done"}}));
+}
+
+TEST_F(CommandRouterTest, AReplyDroppedUnansweredAnswersWithAnError) {
+  Answer answer;
+  ASSERT_TRUE(router->route(message("plugin:dialog|save", nlohmann::json::object()), app_page(),
+                            WindowHandle(window), answer.reply));
+  EXPECT_EQ(answer.future.wait_for(0s), std::future_status::timeout);
+  answer.reply = CommandReply([](std::string) {});
+  dropped.clear();
+  EXPECT_EQ(answer.wait(), error("the command plugin:dialog|save ended without an answer"));
+}
+
+TEST(CommandReply, AnswersOnceAndOnlyWhenOwed) {
+  int sent = 0;
+  {
+    CommandReply reply([&](std::string) { ++sent; });
+    reply.resolve(1);
+    reply.reject("late");
   }
-}
-
-TEST_F(CommandRouterTest, PageEmitReachesNativeListenersOnAWorkerBeforeTheAnswer) {
-  std::promise<std::string> heard;
-  auto heard_future = heard.get_future();
-  events->listen_native("main", "frontend-ready",
-                        [&](EventMessage m) { heard.set_value(m.payload); });
-  auto answer = call(message("plugin:event|emit", {{"event", "frontend-ready"},
-                                                   {"payload", nlohmann::json::object()}}),
-                     app_page());
-  ASSERT_EQ(heard_future.wait_for(0s), std::future_status::ready);
-  EXPECT_EQ(heard_future.get(), "{}");
-  EXPECT_EQ(*answer, (nlohmann::json{{"ok", nullptr}}));
-}
-
-TEST_F(CommandRouterTest, ListenAnswersAnIdThatUnlistenTakes) {
-  auto id = call(message("plugin:event|listen", {{"event", "backend-ready"}, {"handler", 3}}),
-                 app_page());
-  ASSERT_TRUE(id && (*id)["ok"].is_number_unsigned());
-  auto gone = call(message("plugin:event|unlisten",
-                           {{"event", "backend-ready"}, {"eventId", (*id)["ok"]}}),
-                   app_page());
-  EXPECT_EQ(*gone, (nlohmann::json{{"ok", nullptr}}));
-  ASSERT_TRUE(events->emit("backend-ready", "u"));
-  std::lock_guard lock(mutex);
-  EXPECT_TRUE(scripts.empty());
+  EXPECT_EQ(sent, 1);
+  {
+    // Not owed: a message that was never ours is released in silence.
+    CommandReply reply([&](std::string) { ++sent; });
+  }
+  EXPECT_EQ(sent, 1);
 }
 
 }  // namespace

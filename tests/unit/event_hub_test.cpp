@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@ struct Posted {
   std::string webview;
   std::string script;
 };
+
+// The arguments of a dispatch script's call, which must be exactly JSON texts.
+nlohmann::json dispatch_arguments(const std::string& script) {
+  auto open = script.find('(');
+  auto close = script.rfind(')');
+  std::string list = "[";
+  list.append(script, open + 1, close - open - 1).append("]");
+  return nlohmann::json::parse(list);
+}
 
 class EventHubTest : public ::testing::Test {
  protected:
@@ -64,14 +74,23 @@ TEST_F(EventHubTest, PayloadWithQuotesAndScriptStaysData) {
   std::string nasty = "\"</script><script>alert('x')</script>\\\u2028";
   ASSERT_TRUE(hub.emit("backend-error", nasty));
   ASSERT_EQ(posted.size(), 1u);
-  // The script is a call whose arguments are exactly three JSON texts.
-  const std::string& script = posted[0].script;
-  auto open = script.find('(');
-  auto close = script.rfind(')');
-  auto args = nlohmann::json::parse("[" + script.substr(open + 1, close - open - 1) + "]");
+  // The payload is a string holding its own JSON text, parsed by the page.
+  auto args = dispatch_arguments(posted[0].script);
   EXPECT_EQ(args[0], "backend-error");
-  EXPECT_EQ(args[1], nasty);
+  ASSERT_TRUE(args[1].is_string());
+  EXPECT_EQ(nlohmann::json::parse(args[1].get<std::string>()), nasty);
   EXPECT_EQ(args[2], nlohmann::json::array({1}));
+}
+
+TEST_F(EventHubTest, AnObjectPayloadKeepsEveryKeyAsData) {
+  hub.listen_page("main", "main", "e", 1);
+  auto payload = nlohmann::json::parse(R"({"__proto__": {"polluted": true}, "constructor": 1})");
+  ASSERT_TRUE(hub.emit("e", payload));
+  ASSERT_EQ(posted.size(), 1u);
+  // No object literal reaches the page, only the payload's text.
+  auto args = dispatch_arguments(posted[0].script);
+  ASSERT_TRUE(args[1].is_string());
+  EXPECT_EQ(nlohmann::json::parse(args[1].get<std::string>()), payload);
 }
 
 TEST_F(EventHubTest, EmitToReachesOnlyThatWindow) {
@@ -89,12 +108,33 @@ TEST_F(EventHubTest, EmitToReachesOnlyThatWindow) {
 TEST_F(EventHubTest, ListenersOfAnOldDocumentAndUnlistenedOnesAreGone) {
   hub.listen_page("main", "main", "e", 1);
   EventId second = hub.listen_page("main", "main", "f", 2);
-  hub.unlisten(second);
+  hub.unlisten_page("main", second);
   ASSERT_TRUE(hub.emit("f", nullptr));
   EXPECT_TRUE(posted.empty());
   hub.forget_page_listeners("main");
   ASSERT_TRUE(hub.emit("e", nullptr));
   EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(EventHubTest, APageUnlistensOnlyItsOwnListeners) {
+  int native_calls = 0;
+  EventId native = hub.listen_native("main", "frontend-ready", [&](EventMessage) { ++native_calls; });
+  EventId other_page = hub.listen_page("other", "other", "e", 5);
+  hub.unlisten_page("main", native);
+  hub.unlisten_page("main", other_page);
+  ASSERT_TRUE(hub.emit("frontend-ready", nullptr));
+  ASSERT_TRUE(hub.emit("e", nullptr));
+  EXPECT_EQ(native_calls, 1);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].webview, "other");
+}
+
+TEST_F(EventHubTest, AFaultingListenerEndsOnlyItsOwnWork) {
+  int later_calls = 0;
+  hub.listen_native("main", "e", [](EventMessage) { throw std::runtime_error("listener broke"); });
+  hub.listen_native("main", "e", [&](EventMessage) { ++later_calls; });
+  EXPECT_TRUE(hub.emit("e", nullptr));
+  EXPECT_EQ(later_calls, 1);
 }
 
 TEST_F(EventHubTest, AListenerMayListenWhileBeingCalled) {

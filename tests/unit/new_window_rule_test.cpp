@@ -17,7 +17,7 @@ struct RuleCase {
   bool stays;
 };
 
-const RuleCase kRuleCases[] = {
+const RuleCase rule_cases[] = {
     {"http://127.0.0.1:5001/book/1", true},
     {"http://localhost:8080/", true},
     {"https://example.com/search?q=localhost", true},
@@ -32,7 +32,7 @@ const RuleCase kRuleCases[] = {
 };
 
 TEST(NewWindowRule, LocalAndNonWebStayEverythingElseGoesOut) {
-  for (const auto& c : kRuleCases) EXPECT_EQ(stays_in_web_view(c.url), c.stays) << c.url;
+  for (const auto& c : rule_cases) EXPECT_EQ(stays_in_web_view(c.url), c.stays) << c.url;
 }
 
 class NewWindowHandlerTest : public ::testing::Test {
@@ -50,7 +50,7 @@ class NewWindowHandlerTest : public ::testing::Test {
 };
 
 TEST_F(NewWindowHandlerTest, OpensExternalAddressesWithTheDefaultHandlerAndRefuses) {
-  for (const auto& c : kRuleCases) {
+  for (const auto& c : rule_cases) {
     opened.clear();
     auto decision = new_window_handler(app, c.url);
     EXPECT_EQ(decision, c.stays ? shell::NewWindowDecision::Allow : shell::NewWindowDecision::Deny)

@@ -228,8 +228,9 @@ TEST_F(PermissionCatalogueTest, GrantedPermissionsAllowExactlyTheGrantedCommands
   for (const auto& [manifest_name, ids] : grants)
     for (const auto& id : ids) collect_granted(catalogue(), manifest_name, id, allowed);
 
-  auto names = granted_command_names();
-  EXPECT_EQ(allowed, std::set<std::string>(names.begin(), names.end()));
+  auto names = shell::commands_allowed_by(catalogue(), main_capability_permissions);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(allowed, std::set<std::string>(names->begin(), names->end()));
   EXPECT_FALSE(allowed.contains("plugin:window|set_title"));
 }
 

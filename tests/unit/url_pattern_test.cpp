@@ -84,6 +84,10 @@ TEST(UrlPatternCreate, CanonicalisesEachComponent) {
     {"https://[\\:\\:AB]/", "https", "[\\:\\:ab]", "", "/", "*", "*"},
     {"https://*.example.com", "https", "*.example.com", "", "*", "*", "*"},
     {"app://localhost/*", "app", "localhost", "", "/*", "*", "*"},
+    // Hostnames outside ASCII are written in their ASCII form.
+    {"https://faß.example/*", "https", "xn--fa-hia.example", "", "/*", "*", "*"},
+    {"https://*.Ｇｏ.com", "https", "*.go.com", "", "*", "*", "*"},
+    {"https://XN--FA-HIA.example", "https", "xn--fa-hia.example", "", "*", "*", "*"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -187,6 +191,13 @@ TEST(UrlPatternTest, MatchesTheStandardsSyntax) {
     {"app://localhost/*", "app://localhost2/index.html", false},
     {"mailto:*@example.com", "mailto:a@example.com", true},
     {"mailto:*@example.com", "mailto:a@example.org", false},
+    // Hosts outside ASCII match by their ASCII form, either way round.
+    {"https://xn--fa-hia.example/*", "https://faß.example/x", true},
+    {"https://faß.example/*", "https://xn--fa-hia.example/x", true},
+    {"https://faß.example/*", "https://FASS.example/x", false},
+    {"https://go.com/*", "https://Ｇｏ.com/", true},
+    {"https://*.faß.example", "https://a.b.FAß.example/", true},
+    {"https://:sub.faß.example", "https://ä.faß.example/", true},
     // An unparsable URL matches nothing.
     {"*://*/*", "http://a b/", false},
   };
@@ -262,7 +273,8 @@ TEST(UrlPatternCreate, RejectsInvalidPatternsWithAMessage) {
       {"https://h:80x/", "invalid port"},
       {"https://h:99999/", "invalid port"},
       {"https://a b/", "invalid hostname"},
-      {"https://exämple.com/", "invalid hostname"},
+      {"https://xn--a.example/", "invalid hostname"},
+      {"https://a＜b.example/", "invalid hostname"},
       {"ht tp://h/", "invalid protocol"},
       {"https://h/(", "unterminated regexp group"},
   };

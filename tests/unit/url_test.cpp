@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(Urls, ParseUrl, testing::Values(
   UrlCase{"data:text/plain,a\x7f" "b", "data", "", "", "", "", "text/plain,a%7Fb", "", "", "data:text/plain,a%7Fb"},
   UrlCase{"foo://", "foo", "", "", "", "", "", "", "", "foo://"},
   UrlCase{"foo:/a/../..//b", "foo", "", "", "", "", "//b", "", "", "foo:/.//b"},
+  // The last space of an opaque path before "?" or "#" is written "%20", so
+  // that the path keeps it when the query or fragment is taken away.
+  UrlCase{"data:text/plain,hi  ?q", "data", "", "", "", "", "text/plain,hi %20", "q", "", "data:text/plain,hi %20?q"},
+  UrlCase{"mailto:x  #f", "mailto", "", "", "", "", "x %20", "", "f", "mailto:x %20#f"},
+  UrlCase{"mailto:x \t ?q", "mailto", "", "", "", "", "x %20", "q", "", "mailto:x %20?q"},
+  UrlCase{"mailto:a b c", "mailto", "", "", "", "", "a b c", "", "", "mailto:a b c"},
+  UrlCase{"mailto:a ?q r #f", "mailto", "", "", "", "", "a%20", "q%20r%20", "f", "mailto:a%20?q%20r%20#f"},
   // File URLs: empty host, "localhost" dropped, drive letters kept.
   UrlCase{"file:///tmp/x", "file", "", "", "", "", "/tmp/x", "", "", "file:///tmp/x"},
   UrlCase{"file://localhost/tmp/x", "file", "", "", "", "", "/tmp/x", "", "", "file:///tmp/x"},
@@ -130,8 +137,6 @@ TEST(ParseUrlFailures, RejectsWhatTheParserRejects) {
       "http://[1::2::]/",
       "http://[12345::]/",
       "http://[g::]/",
-      "http://exämple.test/",          // IDNA is not done: non-ASCII domains fail
-      "http://ex%C3%A4mple.test/",
       "app://a b/",
       "app://[x]/",
       "app://host\\x/",               // backslash is no separator here
@@ -139,6 +144,65 @@ TEST(ParseUrlFailures, RejectsWhatTheParserRejects) {
   };
   for (const char* input : invalid) {
     EXPECT_FALSE(parse_url(input).ok()) << input;
+  }
+}
+
+// Domains go through the standard's domain to ASCII (UTS #46, non-transitional):
+// non-ASCII ones are mapped and written as punycode, "xn--" labels are checked.
+TEST(ParseUrlHosts, MapsDomainsToAscii) {
+  struct Case {
+    const char* input;
+    const char* hostname;  // nullptr: the URL fails to parse
+  } cases[] = {
+      {"http://Ｇｏ.com/", "go.com"},                        // full-width letters
+      {"http://faß.example/", "xn--fa-hia.example"},         // no transitional ß -> ss
+      {"http://ÄBC.example/", "xn--bc-uia.example"},         // upper case outside ASCII
+      {"http://ex%C3%A4mple.test/", "xn--exmple-cua.test"},  // percent-encoded UTF-8
+      {"http://ABC.ü/", "abc.xn--tda"},
+      {"http://faß.example./", "xn--fa-hia.example."},
+      {"http://a\u3002b.com/", "a.b.com"},                   // ideographic full stop
+      {"http://a\u00adb.com/", "ab.com"},                    // soft hyphen is ignored
+      {"http://１２７.０.０.１/", "127.0.0.1"},               // maps to an IPv4 address
+      {"https://faß.example:443/", "xn--fa-hia.example"},
+      {"file://faß.example/x", "xn--fa-hia.example"},
+      // Valid punycode is kept, lower-cased.
+      {"http://xn--fa-hia.example/", "xn--fa-hia.example"},
+      {"http://XN--FA-HIA.Example/", "xn--fa-hia.example"},
+      {"http://a.xn--tda.example/", "a.xn--tda.example"},
+      // Invalid "xn--" labels.
+      {"http://xn--a.example/", nullptr},       // decodes to a control character
+      {"http://xn--ab.example/", nullptr},
+      {"http://a.XN--A.example/", nullptr},
+      {"http://xn--/", nullptr},                // decodes to nothing
+      {"http://xn--ü.example/", nullptr},       // not ASCII
+      {"http://xn--u-ccb.example/", nullptr},   // decodes to a label not in NFC
+      // Mapping that leaves nothing, or a code point no domain may hold.
+      {"http://\u00ad/", nullptr},
+      {"http://a＜b.com/", nullptr},            // full-width "<" maps to "<"
+      {"http://a％41.com/", nullptr},           // full-width "%" maps to "%"
+      {"http://a\u200db.com/", nullptr},       // a joiner where none may stand
+      {"http://\u0661.com/", nullptr},          // a label that breaks the bidi rule
+      {"http://\u0300a.com/", nullptr},         // starts with a combining mark
+      {"http://%FF.com/", nullptr},             // not UTF-8
+      {"http://ü.1/", nullptr},                 // ends in a number that is no IPv4
+      // ASCII domains only lower-case, as before: no hyphen, length or
+      // STD3 rules.
+      {"http://A--B.test/", "a--b.test"},
+      {"http://-a-.test/", "-a-.test"},
+      {"http://a_b$.test/", "a_b$.test"},
+      {"http://a..b/", "a..b"},
+      {"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.test/",
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.test"},
+      {"http://xna--b.test/", "xna--b.test"},
+  };
+  for (const auto& c : cases) {
+    auto url = parse_url(c.input);
+    if (c.hostname == nullptr) {
+      EXPECT_FALSE(url.ok()) << c.input << " parsed with host " << url->hostname;
+    } else {
+      ASSERT_TRUE(url.ok()) << c.input;
+      EXPECT_EQ(url->hostname, c.hostname) << c.input;
+    }
   }
 }
 

@@ -31,11 +31,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr auto kWindowTimeout = 30s;
-constexpr auto kStartTimeout = 30s;
-constexpr auto kPageTimeout = 10s;
-constexpr auto kExitTimeout = 15s;
-constexpr int kBackendPort = 5001;
+constexpr auto window_timeout = 30s;
+constexpr auto start_timeout = 30s;
+constexpr auto page_timeout = 10s;
+constexpr auto exit_timeout = 15s;
+constexpr int backend_port = 5001;
 
 // --- processes ---
 
@@ -59,7 +59,7 @@ bool something_listens_on_backend_port() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(kBackendPort);
+  address.sin_port = htons(backend_port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
@@ -74,7 +74,7 @@ class BackendWindowTest : public WindowTest {
     WindowTest::SetUp();
     // A backend left over from elsewhere would make the stand-in fail to serve.
     ASSERT_FALSE(something_listens_on_backend_port())
-        << "port " << kBackendPort << " is already taken; the stand-in cannot serve there";
+        << "port " << backend_port << " is already taken; the stand-in cannot serve there";
   }
 
   // A copy of the program with the stand-in where it looks for a shipped
@@ -90,7 +90,7 @@ class BackendWindowTest : public WindowTest {
   }
 
   xwin::WindowId window_of(ChildProcess& sorn) {
-    const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+    const auto window = x_server().find_window("Sorn", sorn.pid(), window_timeout);
     EXPECT_TRUE(window) << "no window titled \"Sorn\" appeared";
     return window.value_or(0);
   }
@@ -101,10 +101,10 @@ class BackendWindowTest : public WindowTest {
 
 // --- the backend's page ---
 
-constexpr Rgb kBlack{0x00, 0x00, 0x00};
-constexpr Rgb kLoadingBackground{0xfd, 0xfb, 0xf7};
-constexpr Rgb kTrack{0xee, 0xea, 0xe3};
-constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
+constexpr Rgb black_colour{0x00, 0x00, 0x00};
+constexpr Rgb loading_background_colour{0xfd, 0xfb, 0xf7};
+constexpr Rgb track_colour{0xee, 0xea, 0xe3};
+constexpr Rgb bar_colour{0x8a, 0x4b, 0x7c};
 
 // The stand-in's page sets no colours of its own: a black heading at the top
 // left on the web view's background (#fcfbf9, one step from the loading
@@ -115,10 +115,10 @@ struct BackendPageLook {
 };
 
 BackendPageLook backend_page_look(const xwin::RgbImage& image) {
-  return {.dark_heading = count_near(image, {0, 0, 400, 80}, kBlack, 10) >= 50,
-          .loading_page_gone = count_near(image, whole(image), kLoadingBackground, 0) == 0 &&
-                               count_near(image, whole(image), kTrack, 1) == 0 &&
-                               count_near(image, whole(image), kBar, 1) == 0};
+  return {.dark_heading = count_near(image, {0, 0, 400, 80}, black_colour, 10) >= 50,
+          .loading_page_gone = count_near(image, whole(image), loading_background_colour, 0) == 0 &&
+                               count_near(image, whole(image), track_colour, 1) == 0 &&
+                               count_near(image, whole(image), bar_colour, 1) == 0};
 }
 
 TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
@@ -128,9 +128,9 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
   // Which trigger starts the backend depends on how fast the page comes up
   // (the 3 s fallback may win on a loaded machine); the page announces
   // itself either way.
-  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout))
+  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", window_timeout))
       << "the loading page never announced itself";
-  const auto started = sorn.wait_for_line("Backend started successfully at: ", kStartTimeout);
+  const auto started = sorn.wait_for_line("Backend started successfully at: ", start_timeout);
   ASSERT_TRUE(started) << "the backend's start was not reported";
   EXPECT_EQ(started->text, "Backend started successfully at: http://127.0.0.1:5001/");
 
@@ -139,7 +139,7 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
 
 void BackendWindowTest::expect_backend_page(xwin::WindowId window) {
   BackendPageLook look;
-  capture_until(window, kPageTimeout, "backend-page.png", [&](const xwin::RgbImage& image) {
+  capture_until(window, page_timeout, "backend-page.png", [&](const xwin::RgbImage& image) {
     look = backend_page_look(image);
     return look.dark_heading && look.loading_page_gone;
   });
@@ -158,18 +158,18 @@ struct FailedStart {
 class FailedStartTest : public BackendWindowTest,
                         public ::testing::WithParamInterface<FailedStart> {};
 
-constexpr Rgb kErrorBackground{0xff, 0xf0, 0xf0};
-constexpr Rgb kErrorBorder{0xf9, 0xd6, 0xd6};
-constexpr Rgb kErrorText{0xd9, 0x30, 0x25};
+constexpr Rgb error_background{0xff, 0xf0, 0xf0};
+constexpr Rgb error_border{0xf9, 0xd6, 0xd6};
+constexpr Rgb error_text{0xd9, 0x30, 0x25};
 
 // Waits for the loading page's error box and checks its three colours.
 void BackendWindowTest::expect_error_box(xwin::WindowId window) {
   int background = 0, border = 0, text = 0;
-  capture_until(window, kPageTimeout, "error-box.png", [&](const xwin::RgbImage& image) {
+  capture_until(window, page_timeout, "error-box.png", [&](const xwin::RgbImage& image) {
     // The box is at most 400 px wide and a few lines high; its border is 1 px.
-    background = count_near(image, whole(image), kErrorBackground, 1);
-    border = count_near(image, whole(image), kErrorBorder, 1);
-    text = count_near(image, whole(image), kErrorText, 8);
+    background = count_near(image, whole(image), error_background, 1);
+    border = count_near(image, whole(image), error_border, 1);
+    text = count_near(image, whole(image), error_text, 8);
     return background >= 2000 && border >= 200 && text >= 5;
   });
   EXPECT_GE(background, 2000) << "too little of the error box's #fff0f0 background";
@@ -181,7 +181,7 @@ TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
   auto& sorn = launch_sorn_with_standin({GetParam().misbehaviour});
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  const auto failed = sorn.wait_for_line("Failed to start backend: ", kStartTimeout);
+  const auto failed = sorn.wait_for_line("Failed to start backend: ", start_timeout);
   ASSERT_TRUE(failed) << "the failed start was not reported";
   EXPECT_EQ(failed->text, "Failed to start backend: " + GetParam().reported);
 
@@ -214,13 +214,13 @@ TEST_F(BackendWindowTest, ClosingTheWindowEndsTheStoredBackend) {
   auto& sorn = launch_sorn_with_standin();
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", kStartTimeout));
+  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", start_timeout));
   const auto backend = find_backend(sorn.pid(), 5s);
   ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
 
   const auto sent = x_server().send_close_request(window);
   ASSERT_TRUE(sent) << sent.error();
-  EXPECT_EQ(sorn.wait_for_exit(kExitTimeout), 0);
+  EXPECT_EQ(sorn.wait_for_exit(exit_timeout), 0);
   EXPECT_FALSE(is_running(*backend)) << "the backend " << *backend << " outlived the window";
 }
 
@@ -228,13 +228,13 @@ TEST_F(BackendWindowTest, ClosingTheWindowLeavesABackendStillStartingRunning) {
   auto& sorn = launch_sorn_with_standin({{"STANDIN_NEVER_WRITE", "1"}});
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(sorn.wait_for_line("Waiting for backend ready file at: ", kStartTimeout));
+  ASSERT_TRUE(sorn.wait_for_line("Waiting for backend ready file at: ", start_timeout));
   const auto backend = find_backend(sorn.pid(), 5s);
   ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
 
   const auto sent = x_server().send_close_request(window);
   ASSERT_TRUE(sent) << sent.error();
-  EXPECT_EQ(sorn.wait_for_exit(kExitTimeout), 0);
+  EXPECT_EQ(sorn.wait_for_exit(exit_timeout), 0);
   EXPECT_TRUE(is_running(*backend)) << "the backend still starting was stopped";
   // Gone before the next test looks at the port.
   kill(*backend, SIGKILL);
@@ -246,14 +246,14 @@ TEST_F(BackendWindowTest, ClosingTheWindowLeavesABackendStillStartingRunning) {
 // Run as the page's address, this script would ask the stand-in for a
 // marker page, which the stand-in logs. It holds no "http://", so the whole
 // text is taken as the address.
-const std::string kHostileReadyText =
+const std::string hostile_ready_text =
     "javascript:void(new Image().src='http:\\x2f\\x2f127.0.0.1:5001/javascript-ran')";
 
 TEST_F(BackendWindowTest, JavascriptAddressNeverRunsInThePage) {
-  auto& sorn = launch_sorn_with_standin({{"STANDIN_READY_TEXT", kHostileReadyText}});
+  auto& sorn = launch_sorn_with_standin({{"STANDIN_READY_TEXT", hostile_ready_text}});
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  const auto failed = sorn.wait_for_line("Failed to start backend: ", kStartTimeout);
+  const auto failed = sorn.wait_for_line("Failed to start backend: ", start_timeout);
   EXPECT_TRUE(failed) << "the start with a javascript: address was not refused";
   if (failed) {
     EXPECT_TRUE(failed->text.starts_with(
@@ -280,16 +280,16 @@ TEST_P(ForkingBackendTest, ClosingTheWindowEndsTheBackendsChild) {
   auto& sorn = launch_sorn_with_standin({{"STANDIN_FORK", GetParam()}});
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
-  const auto serving = sorn.wait_for_line("standin: serving from process ", kStartTimeout);
+  const auto serving = sorn.wait_for_line("standin: serving from process ", start_timeout);
   ASSERT_TRUE(serving) << "the stand-in did not fork";
   const pid_t server = std::stoi(serving->text.substr(serving->text.rfind(' ') + 1));
-  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", kStartTimeout));
+  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", start_timeout));
   ASSERT_TRUE(is_running(server));
 
   const auto sent = x_server().send_close_request(window);
   ASSERT_TRUE(sent) << sent.error();
-  EXPECT_EQ(sorn.wait_for_exit(kExitTimeout), 0);
-  EXPECT_TRUE(ends_within(server, kExitTimeout)) << "the backend's child " << server
+  EXPECT_EQ(sorn.wait_for_exit(exit_timeout), 0);
+  EXPECT_TRUE(ends_within(server, exit_timeout)) << "the backend's child " << server
                                                  << " outlived the window";
   EXPECT_FALSE(something_listens_on_backend_port());
 }
@@ -305,14 +305,14 @@ INSTANTIATE_TEST_SUITE_P(FirstProcess, ForkingBackendTest, ::testing::Values("ex
 // still be sent to the backend.
 TEST_F(BackendWindowTest, APageSlowerThanTheFallbackStillReachesTheBackend) {
   auto& sorn = launch_sorn_with_standin();
-  const auto web_process = find_descendant_running(sorn.pid(), "WebKitWebProcess", kWindowTimeout);
+  const auto web_process = find_descendant_running(sorn.pid(), "WebKitWebProcess", window_timeout);
   ASSERT_TRUE(web_process) << "no WebKitWebProcess below the program";
   ASSERT_EQ(kill(*web_process, SIGSTOP), 0);
   const auto window = window_of(sorn);
 
   const auto timeout_line =
-      sorn.wait_for_line("Frontend ready timeout, starting backend anyway...", kStartTimeout);
-  const auto started = sorn.wait_for_line("Backend started successfully at: ", kStartTimeout);
+      sorn.wait_for_line("Frontend ready timeout, starting backend anyway...", start_timeout);
+  const auto started = sorn.wait_for_line("Backend started successfully at: ", start_timeout);
   kill(*web_process, SIGCONT);
   ASSERT_TRUE(timeout_line) << "the fallback did not start the backend";
   ASSERT_TRUE(started) << "the backend's start was not reported";
@@ -322,9 +322,9 @@ TEST_F(BackendWindowTest, APageSlowerThanTheFallbackStillReachesTheBackend) {
   }
 
   const auto page_line =
-      sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout, started->index);
+      sorn.wait_for_line("Frontend ready, starting backend...", window_timeout, started->index);
   ASSERT_TRUE(page_line) << "the page never announced itself after it went on";
-  EXPECT_TRUE(sorn.wait_for_line("Backend already started, skipping...", kPageTimeout,
+  EXPECT_TRUE(sorn.wait_for_line("Backend already started, skipping...", page_timeout,
                                  page_line->index));
   expect_backend_page(window);
 }

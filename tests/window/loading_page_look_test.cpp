@@ -2,8 +2,6 @@
 // beside it so that the page stays: its colours where they belong, and the
 // window's icon.
 
-#include <png.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,12 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/window/harness/icon_file.h"
 #include "tests/window/harness/pixels.h"
 #include "tests/window/harness/window_test.h"
-#include "tools/xwin/png_file.h"
 
 namespace sorn::window_test {
 namespace {
@@ -24,16 +21,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr auto kWindowTimeout = 30s;
-constexpr auto kLookTimeout = 5s;
+constexpr auto window_timeout = 30s;
+constexpr auto look_timeout = 5s;
 
-constexpr Rgb kBackground{0xfd, 0xfb, 0xf7};
-constexpr Rgb kLetterHighlight{0xfd, 0xe2, 0xe4};
-constexpr Rgb kText{0x33, 0x33, 0x33};
-constexpr Rgb kTrack{0xee, 0xea, 0xe3};
-constexpr Rgb kBar{0x8a, 0x4b, 0x7c};
+constexpr Rgb background_colour{0xfd, 0xfb, 0xf7};
+constexpr Rgb letter_highlight_colour{0xfd, 0xe2, 0xe4};
+constexpr Rgb text_colour{0x33, 0x33, 0x33};
+constexpr Rgb track_colour{0xee, 0xea, 0xe3};
+constexpr Rgb bar_colour{0x8a, 0x4b, 0x7c};
 // Small: the colours are looked for inside shapes, where font smoothing does not reach.
-constexpr int kTolerance = 3;
+constexpr int tolerance = 3;
 
 // The smallest region holding every pixel of `colour` inside `within`.
 std::optional<Region> bounds_of(const xwin::RgbImage& image, Region within, Rgb colour) {
@@ -41,7 +38,7 @@ std::optional<Region> bounds_of(const xwin::RgbImage& image, Region within, Rgb 
   std::optional<Region> bounds;
   for (int y = within.top; y < within.bottom; ++y) {
     for (int x = within.left; x < within.right; ++x) {
-      if (!near(image, x, y, colour, kTolerance)) continue;
+      if (!near(image, x, y, colour, tolerance)) continue;
       if (!bounds) bounds = Region{x, y, x + 1, y + 1};
       bounds = Region{std::min(bounds->left, x), std::min(bounds->top, y),
                       std::max(bounds->right, x + 1), std::max(bounds->bottom, y + 1)};
@@ -73,41 +70,22 @@ LoadingPageLook look_of(const xwin::RgbImage& image) {
   for (const Region square :
        {Region{0, 0, corner, corner}, Region{w - corner, 0, w, corner},
         Region{0, h - corner, corner, h}, Region{w - corner, h - corner, w, h}}) {
-    look.background_at_corners &= count_near(image, square, kBackground, kTolerance) == corner * corner;
+    look.background_at_corners &= count_near(image, square, background_colour, tolerance) == corner * corner;
   }
 
-  const auto highlight = bounds_of(image, {w / 4, 0, 3 * w / 4, h / 2}, kLetterHighlight);
+  const auto highlight = bounds_of(image, {w / 4, 0, 3 * w / 4, h / 2}, letter_highlight_colour);
   if (!highlight) return look;
   look.letter_highlight = true;
   // The logo's letters stand on the highlight's rows, on either side of it.
   look.logo_text =
       count_near(image,
                  {highlight->left - 120, highlight->top, highlight->right + 120, highlight->bottom},
-                 kText, kTolerance) >= 20;
+                 text_colour, tolerance) >= 20;
   // The column is at most 400 px wide; the bar comes below the logo and the subtitle.
   const Region below_logo{w / 2 - 210, highlight->bottom, w / 2 + 210, highlight->bottom + 250};
-  look.track = count_near(image, below_logo, kTrack, kTolerance) >= 40;
-  look.bar = count_near(image, below_logo, kBar, kTolerance) >= 10;
+  look.track = count_near(image, below_logo, track_colour, tolerance) >= 40;
+  look.bar = count_near(image, below_logo, bar_colour, tolerance) >= 10;
   return look;
-}
-
-struct RgbaPng {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-std::optional<RgbaPng> read_rgba_png(const fs::path& file) {
-  png_image description{};
-  description.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&description, file.c_str()) == 0) return std::nullopt;
-  description.format = PNG_FORMAT_RGBA;
-  RgbaPng image{static_cast<int>(description.width), static_cast<int>(description.height), {}};
-  image.rgba.resize(PNG_IMAGE_SIZE(description));
-  if (png_image_finish_read(&description, nullptr, image.rgba.data(), 0, nullptr) == 0) {
-    return std::nullopt;
-  }
-  return image;
 }
 
 class LoadingPageLookTest : public WindowTest {
@@ -124,15 +102,15 @@ class LoadingPageLookTest : public WindowTest {
 
 TEST_F(LoadingPageLookTest, ShowsBackgroundLogoAndMovingBarInTheirColours) {
   auto& sorn = launch_sorn_without_backend();
-  const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+  const auto window = x_server().find_window("Sorn", sorn.pid(), window_timeout);
   ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
-  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", kWindowTimeout))
+  ASSERT_TRUE(sorn.wait_for_line("Frontend ready, starting backend...", window_timeout))
       << "the loading page never announced itself";
 
   // The bar slides out of the track for a moment of every pass; a few
   // captures make sure one of them shows it.
   LoadingPageLook look;
-  capture_until(*window, kLookTimeout, "loading-page.png", [&](const xwin::RgbImage& image) {
+  capture_until(*window, look_timeout, "loading-page.png", [&](const xwin::RgbImage& image) {
     look = look_of(image);
     return look.complete();
   });
@@ -147,27 +125,15 @@ TEST_F(LoadingPageLookTest, WindowIconIsTheProgramsThirtyTwoPixelImage) {
   const auto expected = read_rgba_png(SORN_ICON_32);
   ASSERT_TRUE(expected) << "cannot read " << SORN_ICON_32;
   auto& sorn = launch_sorn_without_backend();
-  const auto window = x_server().find_window("Sorn", sorn.pid(), kWindowTimeout);
+  const auto window = x_server().find_window("Sorn", sorn.pid(), window_timeout);
   ASSERT_TRUE(window) << "no window titled \"Sorn\" appeared";
 
-  auto icons = x_server().icons(*window);
-  const auto deadline = std::chrono::steady_clock::now() + kLookTimeout;
-  while (icons.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    icons = x_server().icons(*window);
-  }
-  ASSERT_EQ(icons.size(), 1u) << "expected exactly one _NET_WM_ICON image";
-  const auto& icon = icons.front();
-  ASSERT_EQ(icon.width, expected->width);
-  ASSERT_EQ(icon.height, expected->height);
-  int differing = 0;
-  for (std::size_t i = 0; i < icon.argb.size(); ++i) {
-    const std::uint8_t* rgba = &expected->rgba[i * 4];
-    const std::uint32_t wanted = std::uint32_t{rgba[3]} << 24 | std::uint32_t{rgba[0]} << 16 |
-                                 std::uint32_t{rgba[1]} << 8 | rgba[2];
-    differing += icon.argb[i] != wanted;
-  }
-  EXPECT_EQ(differing, 0) << "pixels of the window icon differ from " << SORN_ICON_32;
+  const auto icon = compare_window_icon(x_server(), *window, *expected, look_timeout);
+  ASSERT_EQ(icon.images, 1u) << "expected exactly one _NET_WM_ICON image";
+  ASSERT_TRUE(icon.same_size) << "the icon is not " << expected->width << " x " << expected->height;
+  EXPECT_EQ(icon.differing_pixels, 0) << "pixels of the window icon differ from " << SORN_ICON_32;
+  EXPECT_GT(icon.transparent_in_file, 0) << SORN_ICON_32 << " has no transparent pixel to keep";
+  EXPECT_EQ(icon.transparent_in_window, icon.transparent_in_file) << "transparency was lost";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "context/allowed_commands.h"
+#include "context/app_context.h"
 #include "tests/window/harness/window_test.h"
 
 namespace sorn::window_test {
@@ -20,11 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr auto kPageTimeout = 40s;
+constexpr auto page_timeout = 40s;
 
 nlohmann::json probe_report(ChildProcess& probe, const std::string& page) {
-  auto line = probe.wait_for_line("PROBE {\"", kPageTimeout);
-  for (std::size_t from = 0; line; line = probe.wait_for_line("PROBE {\"", kPageTimeout, from)) {
+  auto line = probe.wait_for_line("PROBE {\"", page_timeout);
+  for (std::size_t from = 0; line; line = probe.wait_for_line("PROBE {\"", page_timeout, from)) {
     auto report = nlohmann::json::parse(line->text.substr(line->text.find('{')));
     if (report.value("page", "") == page) return report;
     from = line->index + 1;
@@ -54,7 +54,7 @@ class PageSideTest : public WindowTest {
 
 TEST_F(PageSideTest, AppPageReachesGrantedCommandsOnlyAndFramesGetNoInterface) {
   auto& probe = launch_probe();
-  ASSERT_TRUE(probe.wait_for_line("PROBE-FRONTEND-READY {}", kPageTimeout))
+  ASSERT_TRUE(probe.wait_for_line("PROBE-FRONTEND-READY {}", page_timeout))
       << "the loading page never emitted frontend-ready";
   auto report = probe_report(probe, "app");
   EXPECT_EQ(report["origin"], "app://localhost/index.html");
@@ -66,7 +66,12 @@ TEST_F(PageSideTest, AppPageReachesGrantedCommandsOnlyAndFramesGetNoInterface) {
 }
 
 TEST_F(PageSideTest, PageOfAnotherOriginIsRefusedEveryPluginCommand) {
-  auto names = context::granted_command_names();
+  auto context = context::build_app_context();
+  ASSERT_TRUE(context) << context.error();
+  std::vector<std::string> names;
+  for (const auto& [name, entries] : context->authority->table().allowed_commands) {
+    names.push_back(name);
+  }
   std::ofstream(temp_dir() / "index.html") << R"(<!doctype html><meta charset="utf-8"><script>
 (async () => {
   const results = {};

@@ -3,16 +3,26 @@
 // back from the command channel. Lines start with "PROBE ".
 //
 // Environment: PROBE_NAVIGATE=<url> sends the main window there once the
-// app page has reported.
+// app page has reported. PROBE_REPLACE_ICON=1 gives the window another icon
+// at set-up and then has reapply_window_icon set the default one again.
+// PROBE_UA_OVERRIDE=1 has the app page run the user-agent override script
+// instead of the command checks, once as the page is and once with a
+// stand-in userAgentData, reporting after each.
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "context/app_context.h"
 #include "main/main_window.h"
+#include "main/user_agent_override.h"
+#include "main/window_appearance.h"
 #include "shell/builder.h"
 #include "os/diagnostics.h"
 #include "shell/fatal.h"
+#include "shell/gtk/gtk_platform.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/fs.h"
 #include "shell/plugins/shell.h"
@@ -23,12 +33,12 @@ namespace {
 using namespace sorn;
 
 // Travels from the page through the program and back as data, never code.
-const char* const kEchoPayload =
+const char* const echo_payload =
     R"JS({"text": "\"');alert(1);//</script><script>x()</script>\u2028", "n": [1, null, true]})JS";
 
 // Runs in the app page once it has emitted frontend-ready.
 std::string app_page_check(const char* navigate) {
-  std::string script = "const ECHO_PAYLOAD = " + std::string(kEchoPayload) + ";" + R"JS(
+  std::string script = "const ECHO_PAYLOAD = " + std::string(echo_payload) + ";" + R"JS(
 (async () => {
   const outcome = async (cmd, args) => {
     try { return { ok: await window.__SORN__.core.invoke(cmd, args) }; }
@@ -57,6 +67,63 @@ std::string app_page_check(const char* navigate) {
   return script;
 }
 
+// Records every console line of the page, as texts, before anything else
+// writes one.
+constexpr const char* console_recorder = R"JS(
+window.__probeConsole = [];
+for (const level of ['log', 'info', 'warn', 'error', 'debug', 'trace']) {
+  const original = console[level];
+  console[level] = (...args) => {
+    window.__probeConsole.push([level, ...args.map(String)]);
+    return original.apply(console, args);
+  };
+}
+)JS";
+
+// Gives the page a userAgentData of its own, inherited the way a browser's
+// would be.
+constexpr const char* stand_in_user_agent_data = R"JS(
+Object.defineProperty(Navigator.prototype, 'userAgentData', {
+  configurable: true,
+  get() { return { brands: [{ brand: 'Stand-in', version: '1' }], mobile: true, platform: 'Linux' }; },
+});
+)JS";
+
+std::string ua_report(const std::string& page) {
+  return R"JS(
+window.__SORN__.core.invoke('probe_report', {
+  page: )JS" + shell::to_json_text(page) + R"JS(,
+  hasUserAgentData: 'userAgentData' in navigator,
+  navigatorOwnNames: Object.getOwnPropertyNames(navigator),
+  brands: navigator.userAgentData ? navigator.userAgentData.brands : null,
+  console: window.__probeConsole.slice(),
+});
+)JS";
+}
+
+// Every evaluation is posted to the main loop in order, so each report sees
+// the evaluations before it done.
+void run_user_agent_override(const shell::WindowHandle& window) {
+  UserAgentSettings immediately;
+  immediately.url_change_pause = std::chrono::milliseconds(0);
+  (void)window.eval(console_recorder);
+  url_change_user_agent_thread(window, ua_override_script, immediately);
+  (void)window.eval(ua_report("ua-absent"));
+  (void)window.eval("window.__probeConsole.length = 0;" + std::string(stand_in_user_agent_data));
+  url_change_user_agent_thread(window, ua_override_script, immediately);
+  (void)window.eval(ua_report("ua-stand-in"));
+}
+
+void replace_then_reapply_icon(const shell::WindowHandle& window) {
+  const std::vector<std::uint8_t> opaque_red = [] {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), {0xFF, 0x00, 0x00, 0xFF});
+    return pixels;
+  }();
+  if (auto other = shell::Icon::from_rgba(opaque_red, 16, 16)) (void)window.set_icon(*other);
+  reapply_window_icon(window);
+}
+
 bool probe_commands(shell::CommandRequest request) {
   if (request.name != "probe_report") return false;
   os::eprint_line("PROBE " + shell::to_json_text(request.args));
@@ -66,11 +133,18 @@ bool probe_commands(shell::CommandRequest request) {
 
 Result<void> probe_setup(shell::ApplicationHandle& app) {
   auto window = create_main_window(app);
-  if (!window) fatal_main_thread("failed to create main window: " + window.error());
+  if (!window) shell::fatal_main_thread("failed to create main window: " + window.error());
+  if (std::getenv("PROBE_REPLACE_ICON")) replace_then_reapply_icon(*window);
   const char* navigate = std::getenv("PROBE_NAVIGATE");
-  (void)window->listen("frontend-ready", [window = *window, navigate](shell::EventMessage message) {
+  const bool ua_override = std::getenv("PROBE_UA_OVERRIDE") != nullptr;
+  (void)window->listen("frontend-ready", [window = *window, navigate,
+                                          ua_override](shell::EventMessage message) {
     os::eprint_line("PROBE-FRONTEND-READY " + message.payload);
-    (void)window.eval(app_page_check(navigate));
+    if (ua_override) {
+      run_user_agent_override(window);
+    } else {
+      (void)window.eval(app_page_check(navigate));
+    }
   });
   return {};
 }
@@ -80,15 +154,16 @@ Result<void> probe_setup(shell::ApplicationHandle& app) {
 int main() {
   os::set_diagnostics_enabled(os::guard_standard_streams());
   auto context = context::build_app_context();
-  if (!context) fatal_main_thread(context.error());
+  if (!context) shell::fatal_main_thread(context.error());
   auto fs = shell::plugins::fs_init();
-  if (!fs) fatal_main_thread(fs.error());
-  shell::Builder builder;
+  if (!fs) shell::fatal_main_thread(fs.error());
+  shell::gtk::GtkPlatform platform;
+  shell::Builder builder(platform);
   builder.plugin(shell::plugins::dialog_init())
       .plugin(std::move(*fs))
       .plugin(shell::plugins::shell_init())
       .invoke_handler(probe_commands)
       .setup(probe_setup);
   auto ran = std::move(builder).run(std::move(*context));
-  fatal_main_thread(ran ? "the event loop ended" : ran.error());
+  shell::fatal_main_thread(ran ? "the event loop ended" : ran.error());
 }

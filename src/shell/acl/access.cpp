@@ -16,11 +16,11 @@ Result<RemoteOrigin> parse_url_pattern(std::string_view source) {
   // What the pattern leaves open is open to any value: a page of the origin
   // keeps its rights whatever its path, query or fragment.
   auto widen = [](std::optional<std::string>& component) {
-    if (!component || component->empty()) component = "*";
+    if (!component || component->empty()) component.emplace(1, '*');
   };
   widen(init->search);
   widen(init->hash);
-  if (init->pathname == "/") init->pathname = "*";
+  if (init->pathname == "/") init->pathname.emplace(1, '*');
   widen(init->pathname);
   auto pattern = UrlPattern::create(*init);
   if (!pattern) return invalid(pattern.error());

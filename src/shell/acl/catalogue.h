@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "result.h"
 #include "shell/acl/access.h"
 
 namespace sorn::shell {
@@ -51,5 +52,13 @@ std::optional<ScopeValue> insert_scope_value(nlohmann::json::object_t& map, std:
                                              ScopeValue value);
 std::optional<PermissionManifest> insert_manifest(PermissionCatalogue& catalogue,
                                                   std::string name, PermissionManifest manifest);
+
+// The full names ("plugin:<area>|<command>") of the commands that the
+// permissions `references` allow, in ascending byte order. A reference is
+// "<manifest>:<identifier>" and names a permission, a set or "default"; sets
+// are followed to their members. The shell's manifests "core:<area>" give
+// the area "<area>". Fails for a reference that names nothing.
+Result<std::vector<std::string>> commands_allowed_by(const PermissionCatalogue& catalogue,
+                                                     const std::vector<std::string>& references);
 
 }  // namespace sorn::shell

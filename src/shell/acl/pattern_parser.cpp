@@ -280,7 +280,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       if (part.modifier == PartModifier::none) {
         result += escape_pattern_string(part.value);
       } else {
-        result += "{" + escape_pattern_string(part.value) + "}" + modifier;
+        result.append("{").append(escape_pattern_string(part.value)).append("}").append(modifier);
       }
       continue;
     }
@@ -303,18 +303,18 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     }
     if (needs_grouping) result += "{";
     result += escape_pattern_string(part.prefix);
-    if (custom_name) result += ":" + part.name;
+    if (custom_name) result.append(":").append(part.name);
     if (part.type == PartType::regexp) {
-      result += "(" + part.value + ")";
+      result.append("(").append(part.value).append(")");
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
-      result += "(" + segment_wildcard_regexp(options) + ")";
+      result.append("(").append(segment_wildcard_regexp(options)).append(")");
     } else if (part.type == PartType::full_wildcard) {
       if (!custom_name && (!previous || previous->type == PartType::fixed_text ||
                            previous->modifier != PartModifier::none || needs_grouping ||
                            !part.prefix.empty())) {
         result += "*";
       } else {
-        result += "(" + std::string(full_wildcard_regexp) + ")";
+        result.append("(").append(full_wildcard_regexp).append(")");
       }
     }
     if (part.type == PartType::segment_wildcard && custom_name && !part.suffix.empty() &&

@@ -438,6 +438,11 @@ bool basic_parse(std::string_view raw_input, const UrlRecord* base, UrlRecord& u
         } else if (!state_override && c == '#') {
           url.fragment = "";
           state = S::fragment;
+        } else if (!state_override && c == ' ' &&
+                   (remaining_starts_with(pointer, '?') || remaining_starts_with(pointer, '#'))) {
+          // Encoded, so that the path keeps its end if the query or fragment
+          // is taken away: a trailing space would be stripped on parsing.
+          *url.opaque_path += "%20";
         } else if (c != eof) {
           append_encoded(*url.opaque_path, static_cast<unsigned char>(c), EncodeSet::c0_control);
         }

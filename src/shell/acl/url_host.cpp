@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/acl/domain_to_ascii.h"
 #include "shell/acl/percent_encode.h"
 
 namespace sorn::shell::url_detail {
@@ -239,16 +240,12 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
 
-  // Domain to ASCII, for ASCII input only: lower-case it. Non-ASCII domains
-  // would need the IDNA mapping, which is not done; they fail instead.
-  std::string domain = percent_decode(input);
-  if (domain.empty()) return std::nullopt;
-  for (char& c : domain) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || is_forbidden_domain_code_point(byte)) return std::nullopt;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  auto domain = domain_to_ascii(percent_decode(input));
+  if (!domain || domain->empty()) return std::nullopt;
+  for (char c : *domain) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;
   }
-  if (ends_in_a_number(domain)) return parse_ipv4(domain);
+  if (ends_in_a_number(*domain)) return parse_ipv4(*domain);
   return domain;
 }
 

@@ -9,7 +9,7 @@
 namespace sorn::shell::url_detail {
 
 // Answers the serialised host (IPv6 in brackets), or nothing on failure.
-// Domains with non-ASCII characters fail: no IDNA mapping is done here.
+// Domains come out in their ASCII form ("faß.example" -> "xn--fa-hia.example").
 std::optional<std::string> parse_host(std::string_view input, bool is_opaque);
 
 }  // namespace sorn::shell::url_detail

@@ -15,40 +15,17 @@
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/wk_app_scheme.h"
 #include "shell/gtk/wk_popup_window.h"
-#include "shell/page_scripts.h"
 
 namespace sorn::shell::gtk {
 namespace {
 
-constexpr const char* kChannelName = "sorn";
+constexpr const char* channel_name = "sorn";
 
 std::string start_uri(const WindowUrl& url) {
   if (url.kind == WindowUrl::Kind::External) return url.value;
   std::string_view path = url.value;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return std::string(kAppScheme) + "://localhost/" + std::string(path);
-}
-
-std::string with_page_key(std::string_view script, const std::string& page_key) {
-  std::string text(script);
-  auto at = text.find(page_scripts::page_key_placeholder);
-  if (at != std::string::npos) text.replace(at, page_scripts::page_key_placeholder.size(), page_key);
-  return text;
-}
-
-// The page interface goes into the top frame of every page, at document
-// start; frames inside a page get neither the object nor the key.
-void add_page_scripts(WebKitUserContentManager* manager, const AppContext& context,
-                      const std::string& page_key) {
-  for (std::size_t i = 0; i < context.page_scripts.size(); ++i) {
-    std::string text = i == 0 ? with_page_key(context.page_scripts[i], page_key)
-                              : std::string(context.page_scripts[i]);
-    WebKitUserScript* script = webkit_user_script_new(
-        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-  }
+  return std::string(app_scheme) + "://localhost/" + std::string(path);
 }
 
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
@@ -67,16 +44,20 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   window->app->on_document_committed(*window);
 }
 
+// The shell decides every new window itself: an allowed one opens as a plain
+// window of its own, never as a web view related to this one (which would
+// share this one's content manager, scripts and message handler).
 GtkWidget* on_create_web_view(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto* window = static_cast<ShellWindow*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  std::string url = uri ? uri : "";
   NewWindowDecision decision = NewWindowDecision::Allow;
-  if (window->new_window_handler) {
-    decision = window->new_window_handler(uri ? uri : "", NewWindowFeatures{});
+  if (window->new_window_handler) decision = window->new_window_handler(url, NewWindowFeatures{});
+  if (decision == NewWindowDecision::Allow) {
+    open_popup_window(webkit_web_view_get_context(view), url);
   }
-  if (decision == NewWindowDecision::Deny) return nullptr;
-  return open_popup_window(view);
+  return nullptr;
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -127,14 +108,16 @@ void apply_window_keys(GtkWindow* w, const WindowEntry& e) {
 
 WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentManager* manager,
                              const WindowEntry& e) {
-  WebKitSettings* settings = webkit_settings_new();
-  if (e.user_agent) webkit_settings_set_user_agent(settings, e.user_agent->c_str());
-  if (e.devtools) webkit_settings_set_enable_developer_extras(settings, *e.devtools);
-  webkit_settings_set_enable_javascript(settings, !e.javascript_disabled);
+  auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+  if (e.user_agent) webkit_settings_set_user_agent(settings.get(), e.user_agent->c_str());
+  if (e.devtools) webkit_settings_set_enable_developer_extras(settings.get(), *e.devtools);
+  webkit_settings_set_enable_javascript(settings.get(), !e.javascript_disabled);
+  // A page restored from the back/forward cache runs none of its scripts
+  // again, while the shell has forgotten its listeners: every page loads anew.
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "user-content-manager", manager, "settings", settings,
-                                            nullptr));
-  g_object_unref(settings);
+                                            "user-content-manager", manager, "settings",
+                                            settings.get(), nullptr));
   if (e.background_color) {
     const Color& c = *e.background_color;
     GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
@@ -145,8 +128,29 @@ WebKitWebView* make_web_view(WebKitWebContext* web_context, WebKitUserContentMan
 
 }  // namespace
 
+void install_page_scripts(ShellWindow& window, const std::vector<std::string>& scripts,
+                          const std::vector<PageOrigin>& origins) {
+  // WebKit matches these by scheme and host only; the shell's script checks
+  // the exact origin before it takes the key.
+  std::vector<std::string> patterns{std::string(app_scheme) + "://*/*"};
+  for (const auto& origin : origins) patterns.push_back(origin.scheme + "://" + origin.host + "/*");
+  std::vector<const gchar*> allow;
+  for (const auto& pattern : patterns) allow.push_back(pattern.c_str());
+  allow.push_back(nullptr);
+
+  WebKitUserContentManager* manager = window.content.get();
+  webkit_user_content_manager_remove_all_scripts(manager);
+  for (const auto& text : scripts) {
+    UserScriptOwned script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                  allow.data(), nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
+  }
+}
+
 std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* web_context,
-                                                const std::string& page_key,
+                                                const std::vector<std::string>& page_scripts,
+                                                const std::vector<PageOrigin>& origins,
                                                 const WindowEntry& window_entry,
                                                 const WindowEntry& webview_entry,
                                                 NewWindowHandler new_window_handler) {
@@ -154,13 +158,14 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
   window->app = &app;
   window->label = window_entry.label;
   window->new_window_handler = std::move(new_window_handler);
-  window->core = std::make_shared<GtkWindowCore>(app.shared_from_this(), window_entry.label);
+  window->core = std::make_shared<GtkWindowCore>(app.weak_from_this(), window_entry.label);
 
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  if (app.context().config.with_global_page_interface) add_page_scripts(manager, app.context(), page_key);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannelName,
-                                                                         nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::sorn",
+  window->content = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // Every frame can post to the handler; only a message with the page key,
+  // which only permitted top-level pages get, runs anything.
+  webkit_user_content_manager_register_script_message_handler_with_reply(window->content.get(),
+                                                                         channel_name, nullptr);
+  g_signal_connect(window->content.get(), "script-message-with-reply-received::sorn",
                    G_CALLBACK(on_command_message), window.get());
 
   window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -171,8 +176,7 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
     }
   }
 
-  window->webview = make_web_view(web_context, manager, webview_entry);
-  g_object_unref(manager);
+  window->webview = make_web_view(web_context, window->content.get(), webview_entry);
   g_signal_connect(window->webview, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(window->webview, "create", G_CALLBACK(on_create_web_view), window.get());
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->webview));
@@ -180,6 +184,7 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
   g_signal_connect(window->window, "delete-event", G_CALLBACK(on_delete_event), window.get());
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window.get());
 
+  install_page_scripts(*window, page_scripts, origins);
   gtk_widget_show(GTK_WIDGET(window->webview));
   if (window_entry.visible) gtk_widget_show(GTK_WIDGET(window->window));
   webkit_web_view_load_uri(window->webview, start_uri(webview_entry.url).c_str());
@@ -192,87 +197,109 @@ void apply_theme(GtkWindow* window, Theme theme) {
 }
 
 void apply_icon(GtkWindow* window, const Icon& icon) {
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(window, pixbuf);
-  g_object_unref(pixbuf);
+  GBytesOwned bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  gtk_window_set_icon(window, pixbuf.get());
 }
 
-Result<void> GtkWindowCore::check_open() const {
-  if (!open_.load()) return make_error("the window `" + label_ + "` is closed");
+Result<std::shared_ptr<GtkApp>> GtkWindowCore::open_app() const {
+  auto app = app_.lock();
+  if (!app || !open_.load()) return make_error("the window `" + label_ + "` is closed");
+  return app;
+}
+
+Result<void> GtkWindowCore::on_window(std::function<void(ShellWindow&)> work) {
+  auto app = open_app();
+  if (!app) return make_error(app.error());
+  post_to_main([app = std::weak_ptr<GtkApp>(*app), label = label_, work = std::move(work)] {
+    auto running = app.lock();
+    if (!running) return;
+    if (ShellWindow* window = running->find_window(label)) work(*window);
+  });
   return {};
 }
 
-void GtkWindowCore::on_window(std::function<void(ShellWindow&)> work) {
-  post_to_main([app = app_, label = label_, work = std::move(work)] {
-    if (ShellWindow* window = app->find_window(label)) work(*window);
-  });
-}
-
 Result<void> GtkWindowCore::emit(std::string_view event, const nlohmann::json& payload) {
-  return app_->events().emit(event, payload);
+  auto app = app_.lock();
+  if (!app) return make_error("the application has ended");
+  return app->runtime().events().emit(event, payload);
 }
 
 Result<EventId> GtkWindowCore::listen(std::string_view event, EventListener listener) {
   if (!is_valid_event_name(event)) {
     return make_error("invalid event name `" + std::string(event) + "`");
   }
-  return app_->events().listen_native(label_, std::string(event), std::move(listener));
+  auto app = app_.lock();
+  if (!app) return make_error("the application has ended");
+  return app->runtime().events().listen_native(label_, std::string(event), std::move(listener));
 }
 
 Result<void> GtkWindowCore::eval(std::string script) {
-  if (auto open = check_open(); !open) return open;
-  on_window([script = std::move(script)](ShellWindow& window) {
+  return on_window([script = std::move(script)](ShellWindow& window) {
     webkit_web_view_evaluate_javascript(window.webview, script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
-  return {};
 }
 
 Result<void> GtkWindowCore::set_theme(Theme theme) {
-  if (auto open = check_open(); !open) return open;
-  on_window([theme](ShellWindow& window) { apply_theme(window.window, theme); });
-  return {};
+  return on_window([theme](ShellWindow& window) { apply_theme(window.window, theme); });
 }
 
 Result<void> GtkWindowCore::set_icon(Icon icon) {
-  if (auto open = check_open(); !open) return open;
-  on_window([icon = std::move(icon)](ShellWindow& window) { apply_icon(window.window, icon); });
-  return {};
+  return on_window([icon = std::move(icon)](ShellWindow& window) { apply_icon(window.window, icon); });
 }
 
-Result<NativeWindow> GtkWindowCore::native_window() {
-  if (auto open = check_open(); !open) return make_error(open.error());
-  auto answer = std::make_shared<std::promise<Result<NativeWindow>>>();
-  auto future = answer->get_future();
-  post_to_main([app = app_, label = label_, answer] {
-    ShellWindow* window = app->find_window(label);
-    GdkWindow* gdk = window ? gtk_widget_get_window(GTK_WIDGET(window->window)) : nullptr;
-    if (!gdk) {
-      answer->set_value(make_error("the window has no native window"));
-      return;
-    }
+namespace {
+
+Result<NativeWindow> native_window_of(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return make_error("the window has no native window");
 #ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_WINDOW(gdk)) {
-      answer->set_value(NativeWindow{X11Window{gdk_x11_window_get_xid(gdk)}});
-      return;
-    }
+  if (GDK_IS_X11_WINDOW(gdk)) return NativeWindow{X11Window{gdk_x11_window_get_xid(gdk)}};
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
-    if (GDK_IS_WAYLAND_WINDOW(gdk)) {
-      answer->set_value(NativeWindow{WaylandWindow{gdk_wayland_window_get_wl_surface(gdk)}});
-      return;
-    }
+  if (GDK_IS_WAYLAND_WINDOW(gdk)) {
+    return NativeWindow{WaylandWindow{gdk_wayland_window_get_wl_surface(gdk)}};
+  }
 #endif
-    answer->set_value(make_error("unsupported windowing system"));
-  });
+  return make_error("unsupported windowing system");
+}
+
+// The answer of a request to the main loop; one that is dropped unrun (its
+// window went away first) answers that the window is closed.
+struct NativeWindowAnswer {
+  std::promise<Result<NativeWindow>> promise;
+  std::string label;
+  bool set = false;
+  void answer(Result<NativeWindow> value) {
+    promise.set_value(std::move(value));
+    set = true;
+  }
+  ~NativeWindowAnswer() {
+    if (!set) promise.set_value(make_error("the window `" + label + "` is closed"));
+  }
+};
+
+}  // namespace
+
+Result<NativeWindow> GtkWindowCore::native_window() {
+  auto answer = std::make_shared<NativeWindowAnswer>();
+  answer->label = label_;
+  auto future = answer->promise.get_future();
+  auto posted = on_window(
+      [answer](ShellWindow& window) { answer->answer(native_window_of(window.window)); });
+  if (!posted) return make_error(posted.error());
+  answer.reset();
   return future.get();
 }
 
-ApplicationHandle GtkWindowCore::app_handle() { return app_->handle(); }
+std::optional<ApplicationHandle> GtkWindowCore::app_handle() {
+  auto app = app_.lock();
+  if (!app) return std::nullopt;
+  return app->handle();
+}
 
 }  // namespace sorn::shell::gtk

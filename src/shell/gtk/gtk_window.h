@@ -8,10 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/acl/url.h"
 #include "shell/application.h"
 #include "shell/config.h"
+#include "shell/gtk/g_holders.h"
+#include "shell/page_origins.h"
 #include "shell/window_handle.h"
 
 namespace sorn::shell::gtk {
@@ -19,12 +22,14 @@ namespace sorn::shell::gtk {
 class GtkApp;
 class GtkWindowCore;
 
-// Main-thread state of a window; owned by the application until destroyed.
+// Main-thread state of a window; owned by the application until the window
+// is destroyed. GTK owns the widgets.
 struct ShellWindow {
   GtkApp* app = nullptr;
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
+  GObjectRef<WebKitUserContentManager> content;
   // The document last committed in the web view, parsed once: the calling
   // page of every command until the next commit. Absent when it did not parse.
   std::optional<Url> committed_url;
@@ -33,17 +38,26 @@ struct ShellWindow {
 };
 
 // Builds the window from the window keys of `window` and its web view from
-// the web-view keys of `webview`, and starts loading the start page.
+// the web-view keys of `webview`, with the page scripts for the app pages
+// and `origins`, and starts loading the start page.
 std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* web_context,
-                                                const std::string& page_key,
+                                                const std::vector<std::string>& page_scripts,
+                                                const std::vector<PageOrigin>& origins,
                                                 const WindowEntry& window,
                                                 const WindowEntry& webview,
                                                 NewWindowHandler new_window_handler);
 
-// What handles of a window call; any thread.
+// Puts the page interface scripts into a window's content manager, for the
+// top frame of app pages and of pages of `origins` only, replacing what was
+// there.
+void install_page_scripts(ShellWindow& window, const std::vector<std::string>& scripts,
+                          const std::vector<PageOrigin>& origins);
+
+// What handles of a window call; any thread. Holds the application weakly:
+// a handle kept by a thread does not keep the application alive.
 class GtkWindowCore final : public WindowCore {
  public:
-  GtkWindowCore(std::shared_ptr<GtkApp> app, std::string label)
+  GtkWindowCore(std::weak_ptr<GtkApp> app, std::string label)
       : app_(std::move(app)), label_(std::move(label)) {}
 
   const std::string& label() const override { return label_; }
@@ -53,16 +67,16 @@ class GtkWindowCore final : public WindowCore {
   Result<void> set_theme(Theme theme) override;
   Result<void> set_icon(Icon icon) override;
   Result<NativeWindow> native_window() override;
-  ApplicationHandle app_handle() override;
+  std::optional<ApplicationHandle> app_handle() override;
 
   void mark_closed() { open_.store(false); }
 
  private:
-  Result<void> check_open() const;
+  Result<std::shared_ptr<GtkApp>> open_app() const;
   // Posts `work` to the main loop, to run on the window if it still exists.
-  void on_window(std::function<void(ShellWindow&)> work);
+  Result<void> on_window(std::function<void(ShellWindow&)> work);
 
-  std::shared_ptr<GtkApp> app_;
+  std::weak_ptr<GtkApp> app_;
   std::string label_;
   std::atomic<bool> open_{true};
 };

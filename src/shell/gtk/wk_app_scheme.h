@@ -6,7 +6,7 @@
 
 namespace sorn::shell::gtk {
 
-inline constexpr const char* kAppScheme = "app";
+inline constexpr const char* app_scheme = "app";
 
 // Serves app://localhost/<path> from the embedded assets on `context`, as a
 // secure and local scheme. `assets` must outlive the context.

@@ -13,8 +13,7 @@ namespace sorn::shell::plugins {
 class UrlOpener {
  public:
   using OpenFunction = std::function<Result<void>(const std::string& url)>;
-  // `open` is the platform's default handler unless a test gives another.
-  explicit UrlOpener(OpenFunction open = {});
+  explicit UrlOpener(OpenFunction open);
   Result<void> open(const std::string& url) const { return open_(url); }
 
  private:

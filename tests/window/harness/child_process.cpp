@@ -67,7 +67,7 @@ std::vector<pid_t> adopted_orphans() {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const LaunchSpec& spec) : name_(spec.program.filename()) {
+ChildProcess::ChildProcess(const LaunchOptions& spec) : name_(spec.program.filename()) {
   adopt_orphans();
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());

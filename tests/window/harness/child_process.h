@@ -18,7 +18,7 @@
 
 namespace sorn::window_test {
 
-struct LaunchSpec {
+struct LaunchOptions {
   std::filesystem::path program;
   std::vector<std::string> arguments{};
   // Added to the test's own environment, replacing variables of the same name.
@@ -34,7 +34,7 @@ struct StderrLine {
 class ChildProcess {
  public:
   // Throws std::system_error when the program cannot be started.
-  explicit ChildProcess(const LaunchSpec& spec);
+  explicit ChildProcess(const LaunchOptions& spec);
   // Ends the program and every process it started, see kill_with_descendants.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -58,7 +58,7 @@ xwin::RgbImage WindowTest::capture_until(xwin::WindowId window, std::chrono::mil
   return image;
 }
 
-ChildProcess& WindowTest::launch(LaunchSpec spec) {
+ChildProcess& WindowTest::launch(LaunchOptions spec) {
   // First, so that the test's own settings win.
   spec.environment.insert(spec.environment.begin(),
                           {{"TMPDIR", temp_dir_.string()}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}});

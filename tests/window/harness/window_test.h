@@ -24,7 +24,7 @@ class WindowTest : public ::testing::Test {
 
   // Starts the program with TMPDIR set to temp_dir() and the steady software
   // renderer, in temp_dir() unless the launch names a working directory.
-  ChildProcess& launch(LaunchSpec spec);
+  ChildProcess& launch(LaunchOptions spec);
 
   // Saves a capture into temp_dir(); a failed test's captures are kept in
   // the working folder, since temp_dir() goes with the test.
