@@ -1,6 +1,8 @@
 // The real program with the stand-in backend beside it: the window ends on
-// the backend's page, a failed start shows on the loading page, and closing
-// the window stops only a backend that has reported its address.
+// the backend's page, also when the page is slower than the fallback; a
+// failed start (a javascript: address among them) shows on the loading
+// page; and closing the window stops only a backend that has reported its
+// address, with whatever that backend started.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,15 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
