@@ -129,8 +129,15 @@ TEST_F(Standin, DelaysOrNeverWrites) {
 
   settings.polls = 300;
   EXPECT_TRUE(run({{"STANDIN_NEVER_WRITE", "1"}}).error().starts_with("Backend failed to start"));
-  // It did start and serve; it only kept quiet.
-  EXPECT_NE(http_get(port).find("Kavo stand-in"), std::string::npos);
+  // It did start and serve; it only kept quiet. On a busy machine the wait
+  // may end before the interpreter has even bound its port.
+  std::string page;
+  for (auto deadline = std::chrono::steady_clock::now() + 30s;
+       page.empty() && std::chrono::steady_clock::now() < deadline;) {
+    page = http_get(port);
+    if (page.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(page.find("Kavo stand-in"), std::string::npos);
 }
 
 // The process named in the stand-in's "serving from process" line.
