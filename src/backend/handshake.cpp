@@ -99,6 +99,10 @@ std::string format_emit_error(const std::string& shell_error) {
   return "Failed to emit event: " + shell_error;
 }
 
+std::int64_t waited_seconds(int polls, std::chrono::milliseconds pause) {
+  return polls * pause.count() / 1000;
+}
+
 std::string exit_status_text(std::uint32_t code) {
   return "ExitStatus(ExitStatus(" + std::to_string(code) + "))";
 }
@@ -117,7 +121,8 @@ Result<std::string> wait_for_ready_file(os::ChildProcess child,
     if (auto running = check_still_running(child); !running) return make_error(running.error());
     std::this_thread::sleep_for(settings.poll_pause);
     if (poll % 10 == 0) {
-      os::eprint_line("Still waiting for backend... (" + std::to_string(poll / 2) + " seconds)");
+      os::eprint_line("Still waiting for backend... (" +
+                      std::to_string(waited_seconds(poll, settings.poll_pause)) + " seconds)");
     }
   }
 
@@ -128,8 +133,9 @@ Result<std::string> wait_for_ready_file(os::ChildProcess child,
   os::eprint_line(
       "Backend process is still running - it may have started but ready file wasn't created at "
       "expected path");
-  return make_error("Backend failed to start within timeout (60 seconds). Ready file not found at: " +
-                    quoted_path(ready_file));
+  return make_error("Backend failed to start within timeout (" +
+                    std::to_string(waited_seconds(settings.polls, settings.poll_pause)) +
+                    " seconds). Ready file not found at: " + quoted_path(ready_file));
 }
 
 }  // namespace sorn::backend

@@ -1,6 +1,7 @@
 #pragma once
 // The wait for the backend's ready file, after the backend has started.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,10 @@ namespace sorn::backend {
 
 // "Failed to emit event: " followed by the shell's error text.
 std::string format_emit_error(const std::string& shell_error);
+
+// The whole seconds that `polls` pauses of `pause` take: 5 after 10 polls
+// of 500 ms, 60 after 120.
+std::int64_t waited_seconds(int polls, std::chrono::milliseconds pause);
 
 // "ExitStatus(ExitStatus(c))".
 std::string exit_status_text(std::uint32_t code);

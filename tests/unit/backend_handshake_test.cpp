@@ -167,18 +167,29 @@ TEST_F(Handshake, BackendThatExitsEarlyIsReportedWithItsExitCode) {
   EXPECT_TRUE(window->emitted().empty());
 }
 
+TEST(WaitedSeconds, CountsWholeSecondsOfThePauses) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(waited_seconds(10, milliseconds(500)), 5);
+  EXPECT_EQ(waited_seconds(120, milliseconds(500)), 60);
+  EXPECT_EQ(waited_seconds(10, milliseconds(100)), 1);
+  EXPECT_EQ(waited_seconds(10, milliseconds(5)), 0);
+  EXPECT_EQ(waited_seconds(0, milliseconds(500)), 0);
+}
+
 TEST_F(Handshake, BackendThatNeverWritesTimesOutAndKeepsRunning) {
+  // Pauses long enough that the progress lines name whole seconds.
+  settings.poll_pause = std::chrono::milliseconds(100);
   auto child = start_child("exec sleep 30");
 
   auto result = wait(child);
 
   EXPECT_EQ(result.error(),
-            "Backend failed to start within timeout (60 seconds). Ready file not found at: " +
+            "Backend failed to start within timeout (2 seconds). Ready file not found at: " +
                 quoted_ready_file());
   EXPECT_EQ(lines_after_start(),
             (std::vector<std::string>{
-                "Still waiting for backend... (5 seconds)",
-                "Still waiting for backend... (10 seconds)",
+                "Still waiting for backend... (1 seconds)",
+                "Still waiting for backend... (2 seconds)",
                 "Timeout reached. Final check for ready file at: " + quoted_ready_file(),
                 "Backend process is still running - it may have started but ready file wasn't "
                 "created at expected path"}));
@@ -223,7 +234,7 @@ TEST_F(Handshake, FinalCheckTakesErrorReportsAndLooksPastUnreadableFiles) {
   write_file(ready_file, "http://x.test/");
   ASSERT_EQ(::chown(ready_file.c_str(), 65534, 65534), 0) << "tests run as root";
   EXPECT_EQ(wait(start_child("exec sleep 30")).error(),
-            "Backend failed to start within timeout (60 seconds). Ready file not found at: " +
+            "Backend failed to start within timeout (0 seconds). Ready file not found at: " +
                 quoted_ready_file());
   EXPECT_TRUE(fs::exists(ready_file));
 
@@ -268,7 +279,7 @@ TEST_P(FinalCheck, JudgesTheFileAsTheLoopDoes) {
 
   ASSERT_EQ(result.ok(), c.ok) << (c.ok ? "" : result.error());
   std::string expected_result =
-      c.result == timed_out ? "Backend failed to start within timeout (60 seconds). Ready file "
+      c.result == timed_out ? "Backend failed to start within timeout (0 seconds). Ready file "
                               "not found at: " + quoted_ready_file()
                             : c.result;
   EXPECT_EQ(c.ok ? *result : result.error(), expected_result);
