@@ -9,7 +9,9 @@
 #include <cctype>
 
 #include "support/backend_fixtures.h"
+#ifndef _WIN32
 #include "support/forked_child.h"
+#endif
 
 namespace sorn::backend {
 namespace {
@@ -141,6 +143,27 @@ TEST_F(ReadyFileRead, RefusesAFolder) {
   EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
 }
 
+TEST_F(ReadyFileRead, TakesUpTo64KiB) {
+  struct Case {
+    std::uint64_t size;
+    bool read;
+  };
+  for (const Case& c : std::vector<Case>{{ready_file_max_bytes, true},
+                                         {ready_file_max_bytes + 1, false}}) {
+    std::string content = "http://x.test/";
+    content.resize(c.size, ' ');
+    write_file(file, content);
+    auto read = read_ready_file(file);
+    if (c.read) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->size(), c.size);
+    } else {
+      ASSERT_FALSE(read) << c.size << " bytes were read";
+      EXPECT_EQ(read.error(), "larger than 64 KiB");
+    }
+  }
+}
+
 // Links, FIFOs, owners and the system's texts in their POSIX form; the Windows
 // form has its own cases.
 #ifndef _WIN32
@@ -176,27 +199,6 @@ TEST_F(ReadyFileRead, NamesTheOwnerOfAFileThisUserMayNotOpen) {
   });
 
   EXPECT_EQ(text, "owned by another user");
-}
-
-TEST_F(ReadyFileRead, TakesUpTo64KiB) {
-  struct Case {
-    std::uint64_t size;
-    bool read;
-  };
-  for (const Case& c : std::vector<Case>{{ready_file_max_bytes, true},
-                                         {ready_file_max_bytes + 1, false}}) {
-    std::string content = "http://x.test/";
-    content.resize(c.size, ' ');
-    write_file(file, content);
-    auto read = read_ready_file(file);
-    if (c.read) {
-      ASSERT_TRUE(read) << read.error();
-      EXPECT_EQ(read->size(), c.size);
-    } else {
-      ASSERT_FALSE(read) << c.size << " bytes were read";
-      EXPECT_EQ(read.error(), "larger than 64 KiB");
-    }
-  }
 }
 
 // A huge file is refused after its first 64 KiB or so, not read whole: with

@@ -72,13 +72,6 @@ TEST_F(WindowsFiles, RenameReplacesAndRemoveDeletes) {
   EXPECT_EQ(remove_file(dir.path() / "vcruntime140.dll").error(), error_text(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(WindowsFiles, ReadsAnOwnFileWholeUpTo64KiB) {
-  write_file(file, std::string(64 * 1024, 'x'));
-  EXPECT_EQ(backend::read_ready_file(file)->size(), 64u * 1024);
-  write_file(file, std::string(64 * 1024 + 1, 'x'));
-  EXPECT_EQ(backend::read_ready_file(file).error(), "larger than 64 KiB");
-}
-
 TEST_F(WindowsFiles, MissingReadyFileGivesTheSystemText) {
   EXPECT_EQ(backend::read_ready_file(file).error(), error_text(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(error_text(ERROR_FILE_NOT_FOUND).ends_with(" (os error 2)"));
