@@ -10,7 +10,8 @@ namespace sorn::backend {
 
 // Finds and starts the backend, waits for its ready file and answers the
 // URL it serves at (after storing it and emitting `backend-ready` through
-// `window`), or an error text. Blocks the calling thread throughout, up to
+// `window`), or an error text. A URL it returns becomes the last backend
+// origin (backend_origin.h). Blocks the calling thread throughout, up to
 // about a minute once the backend runs. Callable from any thread.
 Result<std::string> start_backend(shell::WindowHandle window,
                                   const SupervisorSettings& settings = {});
