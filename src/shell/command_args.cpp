@@ -49,10 +49,11 @@ Result<std::vector<std::uint8_t>> required_bytes(const nlohmann::json& args, con
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value->size());
   for (const auto& element : *value) {
-    if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
+    if (!element.is_number_integer() || element.get<std::int64_t>() < 0 ||
+        element.get<std::int64_t>() > 255) {
       return make_error(invalid_args(key, command, want));
     }
-    bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+    bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
   }
   return bytes;
 }
