@@ -147,15 +147,17 @@ TEST_F(DispatcherTest, ASecondStartWhileOneRunsStartsASecondSequence) {
   write_backend_script(
       dir.path() / "app" / "resources" / "sorn-backend" / "Sorn.exe",
       "echo $$ >> \"" + pids + "\"\n"
-      "i=0; while [ \"$(wc -l < \"" + pids + "\")\" -lt 2 ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+      "i=0; while [ \"$(wc -l < \"" + pids + "\")\" -lt 2 ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
       "if [ \"$(head -n 1 \"" + pids + "\")\" = \"$$\" ]; then\n"
-      "  printf 'http://127.0.0.1:5001/first' > \"$KAVO_READY_FILE.part\"; touch \"" + first_done + "\"\n"
+      "  printf 'http://127.0.0.1:5001/first' > \"$KAVO_READY_FILE.$$\"\n"
+      "  mv \"$KAVO_READY_FILE.$$\" \"$KAVO_READY_FILE\"; touch \"" + first_done + "\"\n"
       "else\n"
-      "  i=0; while { [ ! -e \"" + first_done + "\" ] || [ -e \"$KAVO_READY_FILE\" ]; } && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
-      "  printf 'http://127.0.0.1:5001/second' > \"$KAVO_READY_FILE.part\"\n"
+      "  i=0; while { [ ! -e \"" + first_done + "\" ] || [ -e \"$KAVO_READY_FILE\" ]; } && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+      "  printf 'http://127.0.0.1:5001/second' > \"$KAVO_READY_FILE.$$\"\n"
+      "  mv \"$KAVO_READY_FILE.$$\" \"$KAVO_READY_FILE\"\n"
       "fi\n"
-      "mv \"$KAVO_READY_FILE.part\" \"$KAVO_READY_FILE\"\nexec sleep 30");
-  settings.polls = 1000;
+      "exec sleep 30");
+  settings.polls = 3000;
 
   std::vector<nlohmann::json> answers(2);
   std::thread first([&] { answers[0] = call("start_backend", page_at("app://localhost/")); });

@@ -78,6 +78,8 @@ TEST_F(FsPluginTest, EveryPathOutsideTheScopeIsRefusedByNameAndNothingIsTouched)
       {"read_file", {{"path", allowed / "link-out"}}, allowed / "link-out"},
       {"read_file", {{"path", "allowed/a.txt"}}, "allowed/a.txt"},
       {"read_file", {{"path", ""}}, ""},
+      {"read_file", {{"path", outside.string() + std::string(1, '\0') + "/../allowed/a.txt"}},
+       outside.string() + std::string(1, '\0') + "/../allowed/a.txt"},
       {"exists", {{"path", outside}}, outside},
       {"read_dir", {{"path", dir.path()}}, dir.path()},
       {"mkdir", {{"path", new_outside}}, new_outside},

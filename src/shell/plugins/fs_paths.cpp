@@ -12,7 +12,10 @@ std::string outside_scope(std::string_view text) {
 
 Result<fs::path> entry_in_scope(const FileScope* scope, std::string_view text) {
   fs::path path(text);
-  if (text.empty() || !path.is_absolute() || !scope) return make_error(outside_scope(text));
+  // A NUL would end the path early for the system but not for the check.
+  if (text.empty() || text.find('\0') != std::string_view::npos || !path.is_absolute() || !scope) {
+    return make_error(outside_scope(text));
+  }
   path = path.lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
 
