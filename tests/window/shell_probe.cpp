@@ -3,8 +3,10 @@
 // back from the command channel. Lines start with "PROBE ".
 //
 // Environment: PROBE_NAVIGATE=<url> sends the main window there once the
-// app page has reported (after the first frontend-ready only). PROBE_REPLACE_ICON=1 gives the window another icon
-// at set-up and then has reapply_window_icon set the default one again.
+// app page has reported (after the first frontend-ready only; the probe
+// prints the id of its frontend-ready listener as "PROBE-LISTENER ...").
+// PROBE_REPLACE_ICON=1 gives the window another icon at set-up and then has
+// reapply_window_icon set the default one again.
 // PROBE_UA_OVERRIDE=1 has the app page run the user-agent override script
 // instead of the command checks, once as the page is and once with a
 // stand-in userAgentData, reporting after each. PROBE_PRINT_KEY=1 prints the
