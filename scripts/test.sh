@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Sorn and runs every test: the thread sanitizer's tests in a build of
-# their own, then the unit, window and browser tests, the window tests on a
-# private Xvfb, then the Windows form's tests, cross-built with mingw-w64 and
-# run under Wine.
+# their own, then the unit, window, fault-run and browser tests, the window
+# and fault-run tests on a private Xvfb, then the Windows form's tests,
+# cross-built with mingw-w64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

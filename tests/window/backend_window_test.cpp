@@ -4,11 +4,7 @@
 // page; and closing the window stops only a backend that has reported its
 // address, with whatever that backend started.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/harness/page_server.h"
 #include "tests/window/harness/pixels.h"
 #include "tests/window/harness/processes.h"
 #include "tests/window/harness/window_test.h"
@@ -51,17 +48,6 @@ bool ends_within(pid_t pid, std::chrono::milliseconds timeout) {
   return true;
 }
 
-bool something_listens_on_backend_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(backend_port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
 // --- the fixture ---
 
 class BackendWindowTest : public WindowTest {
@@ -69,7 +55,7 @@ class BackendWindowTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     // A backend left over from elsewhere would make the stand-in fail to serve.
-    ASSERT_FALSE(something_listens_on_backend_port())
+    ASSERT_FALSE(local_port_accepts(backend_port))
         << "port " << backend_port << " is already taken; the stand-in cannot serve there";
   }
 
@@ -287,7 +273,7 @@ TEST_P(ForkingBackendTest, ClosingTheWindowEndsTheBackendsChild) {
   EXPECT_EQ(sorn.wait_for_exit(exit_timeout), 0);
   EXPECT_TRUE(ends_within(server, exit_timeout)) << "the backend's child " << server
                                                  << " outlived the window";
-  EXPECT_FALSE(something_listens_on_backend_port());
+  EXPECT_FALSE(local_port_accepts(backend_port));
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstProcess, ForkingBackendTest, ::testing::Values("exit", "stay"),

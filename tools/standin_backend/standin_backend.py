@@ -12,6 +12,8 @@ Tests make it misbehave through the environment:
   STANDIN_EXIT_EARLY=<code>     exit with <code> before writing anything
   STANDIN_ERROR=<text>          report "ERROR: <text>" and exit with 1
   STANDIN_WRITE_DELAY_MS=<ms>   wait that long before writing the file
+  STANDIN_WRITE_AFTER=<path>    serve, but write the file only once <path>
+                                exists, looking for it every 10 ms
   STANDIN_NEVER_WRITE=1         serve, but never write the file
   STANDIN_READY_TEXT=<text>     serve, but write <text> instead of the URL
   STANDIN_READY_PADDING=<n>     follow the URL with <n> blanks in the file
@@ -104,6 +106,9 @@ def serve_and_report(args):
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
     time.sleep(int(os.environ.get("STANDIN_WRITE_DELAY_MS", "0")) / 1000)
+    release = os.environ.get("STANDIN_WRITE_AFTER")
+    while release and not os.path.exists(release):
+        time.sleep(0.01)
     if os.environ.get("STANDIN_NEVER_WRITE") == "1":
         return
     text = os.environ.get("STANDIN_READY_TEXT", "http://127.0.0.1:%d/\n" % args.port)

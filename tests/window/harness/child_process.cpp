@@ -146,11 +146,19 @@ void ChildProcess::read_stderr(int fd) {
 std::optional<StderrLine> ChildProcess::wait_for_line(const std::string& fragment,
                                                       std::chrono::milliseconds timeout,
                                                       std::size_t from) {
+  return wait_for_line_matching(
+      [&](const std::string& line) { return line.find(fragment) != std::string::npos; }, timeout,
+      from);
+}
+
+std::optional<StderrLine> ChildProcess::wait_for_line_matching(
+    const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout,
+    std::size_t from) {
   std::optional<StderrLine> match;
   std::unique_lock lock(lines_mutex_);
   line_added_.wait_for(lock, timeout, [&] {
     for (std::size_t i = from; i < lines_.size(); ++i) {
-      if (lines_[i].find(fragment) != std::string::npos) {
+      if (matches(lines_[i])) {
         match = StderrLine{i, lines_[i]};
         return true;
       }

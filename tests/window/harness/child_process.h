@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ class ChildProcess {
   std::optional<StderrLine> wait_for_line(const std::string& fragment,
                                           std::chrono::milliseconds timeout,
                                           std::size_t from = 0);
+  // The first line at `from` or later that `matches`.
+  std::optional<StderrLine> wait_for_line_matching(
+      const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout,
+      std::size_t from = 0);
   std::vector<std::string> stderr_lines() const;
 
   // The exit code, or 128 plus the signal number when a signal ended it;

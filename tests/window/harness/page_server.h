@@ -23,6 +23,9 @@ namespace sorn::window_test {
 // A loopback port that nothing listens on now.
 int free_local_port();
 
+// Whether something accepts connections on `port` of 127.0.0.1 now.
+bool local_port_accepts(int port);
+
 // Kept first in every test page: `report(name, value)` with the fetch and
 // JSON.stringify that the page had before its own script could replace them,
 // `outcome(promise)` ({ok: value} or {err: text}) and `nest(levels)`;

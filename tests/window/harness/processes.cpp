@@ -45,6 +45,36 @@ bool is_running(pid_t pid) {
   return status && status->state != 'Z' && status->state != 'X';
 }
 
+bool group_is_running(pid_t group) {
+  for (pid_t pid : listed_processes()) {
+    const auto status = process_status(pid);
+    if (status && status->group == group && status->state != 'Z' && status->state != 'X') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<long> resident_kib(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+int threads_named(pid_t pid, std::string_view name) {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+    std::ifstream file(task.path() / "comm");
+    std::string comm;
+    if (std::getline(file, comm) && comm == name) ++count;
+  }
+  return count;
+}
+
 std::string command_line_of(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
   return {std::istreambuf_iterator<char>(file), {}};

@@ -23,6 +23,16 @@ std::optional<ProcessStatus> process_status(pid_t pid);
 // Alive: listed, and neither ended nor being torn down.
 bool is_running(pid_t pid);
 
+// Whether a process of process group `group` is alive.
+bool group_is_running(pid_t group);
+
+// The resident memory of `pid` in KiB, nothing when it is gone.
+std::optional<long> resident_kib(pid_t pid);
+
+// How many threads of `pid` bear `name` (threads take their creator's name
+// unless they set one, as the toolkit's and the web engine's do).
+int threads_named(pid_t pid, std::string_view name);
+
 // The arguments, separated by NUL bytes.
 std::string command_line_of(pid_t pid);
 

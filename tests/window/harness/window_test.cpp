@@ -58,12 +58,16 @@ xwin::RgbImage WindowTest::capture_until(xwin::WindowId window, std::chrono::mil
   return image;
 }
 
-ChildProcess& WindowTest::launch(LaunchOptions spec) {
+LaunchOptions WindowTest::with_test_settings(LaunchOptions spec) const {
   // First, so that the test's own settings win.
   spec.environment.insert(spec.environment.begin(),
                           {{"TMPDIR", temp_dir_.string()}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}});
   if (spec.working_directory.empty()) spec.working_directory = temp_dir_;
-  return *children_.emplace_back(std::make_unique<ChildProcess>(spec));
+  return spec;
+}
+
+ChildProcess& WindowTest::launch(LaunchOptions spec) {
+  return *children_.emplace_back(std::make_unique<ChildProcess>(with_test_settings(std::move(spec))));
 }
 
 }  // namespace sorn::window_test

@@ -25,6 +25,9 @@ class WindowTest : public ::testing::Test {
   // Starts the program with TMPDIR set to temp_dir() and the steady software
   // renderer, in temp_dir() unless the launch names a working directory.
   ChildProcess& launch(LaunchOptions spec);
+  // The launch as launch() makes it, for a test that ends its programs
+  // itself, one after the other.
+  LaunchOptions with_test_settings(LaunchOptions spec) const;
 
   // Saves a capture into temp_dir(); a failed test's captures are kept in
   // the working folder, since temp_dir() goes with the test.
