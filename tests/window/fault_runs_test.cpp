@@ -350,7 +350,7 @@ void BackendKilledTest::kill_run(const KillPlan& plan) {
 }
 
 TEST_F(BackendKilledTest, EveryRunEndsInAnAnnouncementOrAFailureAndTheStoredBackendGoesWithTheWindow) {
-  const int runs = setting("SORN_FAULT_RUNS", 12);
+  const int runs = setting("SORN_FAULT_RUNS", 16);
   for (int i = 1; i <= runs; ++i) {
     const KillPlan plan = random_plan();
     std::cout << "kill run " << i << ": " << plan.describe() << std::endl;
@@ -519,6 +519,7 @@ TEST_F(PageFloodTest, WindowClosedDuringTheFlood) {
 // --- a page that starts a backend while the automatic start waits ---
 
 constexpr const char* start_backend_script = R"JS(
+if (!window.__SORN__) return { no_interface: location.href };
 try { return { ok: await window.__SORN__.core.invoke('start_backend') }; }
 catch (error) { return { err: error }; }
 )JS";
@@ -534,6 +535,9 @@ class PageStartTest : public FaultRunTest {
     run = start_run({{"STANDIN_WRITE_AFTER", release_file().string()}});
     if (HasFailure()) return std::nullopt;
     EXPECT_TRUE(run.sorn->wait_for_line("Waiting for backend ready file at: ", window_timeout));
+    // The page has the page interface once it has said frontend-ready; on a
+    // busy machine the fallback may have started the backend before.
+    EXPECT_TRUE(run.sorn->wait_for_line("Frontend ready, starting backend...", window_timeout));
     auto automatic = backend_of(run.sorn->pid());
     EXPECT_TRUE(automatic) << "no child of the program runs Sorn.exe";
     if (!until_serving) return automatic;
