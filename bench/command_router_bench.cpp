@@ -33,6 +33,10 @@ class IdleWindow : public WindowCore {
   Result<void> set_theme(Theme) override { return {}; }
   Result<void> set_icon(Icon) override { return {}; }
   Result<NativeWindow> native_window() override { return NativeWindow{X11Window{}}; }
+  Result<WindowState> state() override { return WindowState{}; }
+  Result<WebviewState> webview_state() override { return WebviewState{}; }
+  Result<void> toggle_maximize() override { return {}; }
+  Result<void> toggle_devtools() override { return {}; }
   std::optional<ApplicationHandle> app_handle() override { return std::nullopt; }
 
  private:

@@ -27,6 +27,8 @@ class FakeAppCore final : public shell::ApplicationCore,
     }
     return false;
   }
+  std::vector<std::string> window_labels() const override { return created_labels; }
+  Result<shell::DisplayState> display_state() override { return display; }
   Result<shell::WindowHandle> create_window(const shell::WindowEntry& window,
                                             const shell::WindowEntry&,
                                             shell::NewWindowHandler) override {
@@ -42,6 +44,7 @@ class FakeAppCore final : public shell::ApplicationCore,
     interface_origins.push_back(shell::serialize_url(url));
   }
 
+  Result<shell::DisplayState> display = shell::DisplayState{};
   std::vector<std::string> opened_urls;
   std::vector<std::string> interface_origins;
 };

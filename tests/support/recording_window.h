@@ -1,6 +1,6 @@
 #pragma once
 // A window without a platform: records, in order, every call made through it,
-// and can refuse emits, evaluations, the theme and the icon.
+// and answers or refuses each call as its answers say.
 
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +38,10 @@ struct WindowAnswers {
   std::string theme_error;
   std::string icon_error;
   Result<shell::NativeWindow> native = shell::NativeWindow{shell::X11Window{}};
+  Result<shell::WindowState> state = shell::WindowState{};
+  Result<shell::WebviewState> webview = shell::WebviewState{};
+  std::string toggle_maximize_error;
+  std::string toggle_devtools_error;
 };
 
 class RecordingWindow : public shell::WindowCore {
@@ -84,6 +88,26 @@ class RecordingWindow : public shell::WindowCore {
     std::lock_guard lock(mutex_);
     note_locked("native_window");
     return answers.native;
+  }
+  Result<shell::WindowState> state() override {
+    std::lock_guard lock(mutex_);
+    note_locked("state");
+    return answers.state;
+  }
+  Result<shell::WebviewState> webview_state() override {
+    std::lock_guard lock(mutex_);
+    note_locked("webview_state");
+    return answers.webview;
+  }
+  Result<void> toggle_maximize() override {
+    std::lock_guard lock(mutex_);
+    note_locked("toggle_maximize");
+    return answer(answers.toggle_maximize_error);
+  }
+  Result<void> toggle_devtools() override {
+    std::lock_guard lock(mutex_);
+    note_locked("toggle_devtools");
+    return answer(answers.toggle_devtools_error);
   }
   std::optional<shell::ApplicationHandle> app_handle() override {
     if (!app_) return std::nullopt;

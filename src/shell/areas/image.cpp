@@ -1,0 +1,166 @@
+#include "shell/areas/image.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "os/regular_file.h"
+#include "shell/areas/arguments.h"
+#include "shell/areas/resources.h"
+#include "shell/areas/rgba_image.h"
+
+namespace sorn::shell::areas {
+namespace {
+
+// What the images of each web view hold, so no page exhausts memory with
+// many images each within the bounds.
+class ImageMemory {
+ public:
+  bool take(const std::string& webview, std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t& held = held_[webview];
+    if (held + bytes > max_page_image_bytes) return false;
+    held += bytes;
+    return true;
+  }
+  void give_back(const std::string& webview, std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto it = held_.find(webview);
+    if (it == held_.end()) return;
+    it->second -= bytes;
+    if (it->second == 0) held_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::uint64_t, std::less<>> held_;
+};
+
+// An image as a resource: gives its pixels' share back when the page closes
+// it or the web view drops its resources.
+class HeldImage {
+ public:
+  HeldImage(RgbaImage image, std::shared_ptr<ImageMemory> memory, std::string webview)
+      : image_(std::move(image)), memory_(std::move(memory)), webview_(std::move(webview)) {}
+  HeldImage(const HeldImage&) = delete;
+  HeldImage& operator=(const HeldImage&) = delete;
+  ~HeldImage() { memory_->give_back(webview_, image_.rgba.size()); }
+  const RgbaImage& image() const { return image_; }
+
+ private:
+  RgbaImage image_;
+  std::shared_ptr<ImageMemory> memory_;
+  std::string webview_;
+};
+
+std::string image_not_found(ResourceTable::Id rid) {
+  return "the page holds no image with the id " + std::to_string(rid);
+}
+
+struct ImageCommands {
+  std::shared_ptr<ResourceTable> resources;
+  std::shared_ptr<const FileScope> scope;
+  std::shared_ptr<TaskPool> tasks;
+  std::shared_ptr<ImageMemory> memory = std::make_shared<ImageMemory>();
+
+  bool operator()(CommandRequest request) const {
+    std::string_view command = command_of(request.name);
+    if (command != "new" && command != "from_bytes" && command != "from_path" &&
+        command != "rgba" && command != "size") {
+      return false;
+    }
+    if (command == "size") {
+      answer(request.reply, size(request));
+    } else {
+      // The request carries the page's arguments to the worker with it.
+      tasks->spawn([self = *this, request = std::move(request)] {
+        answer(request.reply, self.run(command_of(request.name), request));
+      });
+    }
+    return true;
+  }
+
+  Result<nlohmann::json> run(std::string_view command, const CommandRequest& request) const {
+    if (command == "rgba") return pixels(request);
+    Result<RgbaImage> image = command == "new"          ? from_rgba(request)
+                              : command == "from_bytes" ? from_bytes(request)
+                                                        : from_path(request);
+    if (!image) return make_error(image.error());
+    return hold(request.caller.webview_label, std::move(*image));
+  }
+
+  Result<nlohmann::json> hold(const std::string& webview, RgbaImage image) const {
+    if (!memory->take(webview, image.rgba.size())) {
+      return make_error("the page's images hold too many pixels: close some first");
+    }
+    auto held = std::make_shared<HeldImage>(std::move(image), memory, webview);
+    auto id = resources->add(webview, std::move(held));
+    if (!id) return make_error(id.error());
+    return nlohmann::json(*id);
+  }
+
+  static Result<RgbaImage> from_rgba(const CommandRequest& request) {
+    Arguments args(request);
+    auto width = args.integer("width", 1, max_image_side);
+    if (!width) return make_error(width.error());
+    auto height = args.integer("height", 1, max_image_side);
+    if (!height) return make_error(height.error());
+    auto rgba = args.bytes("rgba");
+    if (!rgba) return make_error(rgba.error());
+    return image_from_rgba(std::move(*rgba), *width, *height);
+  }
+
+  static Result<RgbaImage> from_bytes(const CommandRequest& request) {
+    auto bytes = Arguments(request).bytes("bytes");
+    if (!bytes) return make_error(bytes.error());
+    return decode_png(*bytes);
+  }
+
+  Result<RgbaImage> from_path(const CommandRequest& request) const {
+    auto path = Arguments(request).text("path");
+    if (!path) return make_error(path.error());
+    if (!scope || !scope->allows(*path)) {
+      return make_error("the path `" + *path + "` is outside the file scope: only files and "
+                        "folders picked in a dialog may be read");
+    }
+    auto content = os::read_regular_file(*path, max_png_file_bytes);
+    if (!content) return make_error("cannot read `" + *path + "`: " + content.error());
+    auto image = decode_png(std::span(reinterpret_cast<const std::uint8_t*>(content->data()),
+                                      content->size()));
+    if (!image) return make_error("cannot read `" + *path + "`: " + image.error());
+    return image;
+  }
+
+  Result<std::shared_ptr<HeldImage>> find(const CommandRequest& request) const {
+    auto rid = resource_id_argument(request);
+    if (!rid) return make_error(rid.error());
+    auto held = resources->get<HeldImage>(request.caller.webview_label, *rid);
+    if (!held) return make_error(image_not_found(*rid));
+    return held;
+  }
+
+  Result<nlohmann::json> pixels(const CommandRequest& request) const {
+    auto held = find(request);
+    if (!held) return make_error(held.error());
+    return nlohmann::json((*held)->image().rgba);
+  }
+
+  Result<nlohmann::json> size(const CommandRequest& request) const {
+    auto held = find(request);
+    if (!held) return make_error(held.error());
+    const RgbaImage& image = (*held)->image();
+    return nlohmann::json{{"width", image.width}, {"height", image.height}};
+  }
+};
+
+}  // namespace
+
+Plugin image_area(std::shared_ptr<ResourceTable> resources, std::shared_ptr<const FileScope> scope,
+                  std::shared_ptr<TaskPool> tasks) {
+  Plugin plugin;
+  plugin.name = "image";
+  plugin.commands = ImageCommands{std::move(resources), std::move(scope), std::move(tasks)};
+  return plugin;
+}
+
+}  // namespace sorn::shell::areas
