@@ -99,18 +99,18 @@ TEST_F(ImageAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
       {"new", {{"rgba", two_pixels}, {"width", 2}, {"height", 1.5}},
        "invalid args `height` for command `new`: expected a whole number from 1 to 32768"},
       {"new", {{"rgba", {255, 0, 0, 256, 0, 0, 0, 0}}, {"width", 2}, {"height", 1}},
-       "invalid args `rgba` for command `new`: expected an array of bytes (whole numbers from 0 "
+       "invalid args `rgba` for command `new`: expected an array of byte values (integers from 0 "
        "to 255)"},
       {"new", {{"rgba", {255, 0, 0, -1, 0, 0, 0, 0}}, {"width", 2}, {"height", 1}},
-       "invalid args `rgba` for command `new`: expected an array of bytes (whole numbers from 0 "
+       "invalid args `rgba` for command `new`: expected an array of byte values (integers from 0 "
        "to 255)"},
       {"new", {{"rgba", "AAAA"}, {"width", 1}, {"height", 1}},
-       "invalid args `rgba` for command `new`: expected an array of bytes (whole numbers from 0 "
+       "invalid args `rgba` for command `new`: expected an array of byte values (integers from 0 "
        "to 255)"},
       {"new", {{"rgba", two_pixels}, {"width", 1}, {"height", 1}},
        "the RGBA data of a 1 x 1 image must hold 4 bytes, not 8"},
       {"from_bytes", nlohmann::json::object(),
-       "invalid args `bytes` for command `from_bytes`: expected an array of bytes (whole numbers "
+       "invalid args `bytes` for command `from_bytes`: expected an array of byte values (integers "
        "from 0 to 255)"},
       {"from_path", {{"path", 7}},
        "invalid args `path` for command `from_path`: expected a string"},

@@ -171,10 +171,11 @@ TEST_F(WindowAreasTest, WebviewQueries) {
 TEST_F(WindowAreasTest, APageOutsideAShellWindowIsRefused) {
   for (const char* command : {"title", "get_all_windows", "internal_toggle_maximize"}) {
     EXPECT_EQ(call_area(windows, command),
-              err(std::string("the command plugin:window|") + command + " needs a calling window"));
+              err(std::string("command `plugin:window|") + command +
+                  "` must be called from a web-view window"));
   }
   EXPECT_EQ(call_area(webviews, "webview_size"),
-            err("the command plugin:webview|webview_size needs a calling window"));
+            err("command `plugin:webview|webview_size` must be called from a web-view window"));
 }
 
 TEST_F(WindowAreasTest, CommandsTheAreasDoNotHaveAreLeftToTheShell) {

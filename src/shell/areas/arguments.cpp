@@ -15,7 +15,9 @@ std::string_view command_of(std::string_view full_name) {
 }
 
 Result<WindowHandle> calling_window(const CommandRequest& request) {
-  if (!request.window) return make_error("the command " + request.name + " needs a calling window");
+  if (!request.window) {
+    return make_error("command `" + request.name + "` must be called from a web-view window");
+  }
   return *request.window;
 }
 
@@ -89,7 +91,7 @@ Result<std::int64_t> Arguments::integer(const char* key, std::int64_t min, std::
 
 Result<std::vector<std::uint8_t>> Arguments::bytes(const char* key) const {
   const nlohmann::json* value = find(key);
-  constexpr std::string_view want = "an array of bytes (whole numbers from 0 to 255)";
+  constexpr std::string_view want = "an array of byte values (integers from 0 to 255)";
   if (!value || !value->is_array()) return wrong(key, want);
   std::vector<std::uint8_t> result;
   result.reserve(value->size());

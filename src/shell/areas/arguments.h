@@ -23,7 +23,8 @@ std::string argument_error(std::string_view key, std::string_view command, std::
 // The command's own name: "title" of "plugin:window|title".
 std::string_view command_of(std::string_view full_name);
 
-// The calling page's window; fails for a page that no shell window shows.
+// The calling page's window; fails for a page that no shell web-view window
+// shows, with "command `<name>` must be called from a web-view window".
 Result<WindowHandle> calling_window(const CommandRequest& request);
 
 // Resolves with the value or rejects with the error text.
@@ -41,7 +42,7 @@ class Arguments {
   Result<std::vector<std::string>> texts(const char* key) const;
   // A whole number between `min` and `max`.
   Result<std::int64_t> integer(const char* key, std::int64_t min, std::int64_t max) const;
-  // An array of whole numbers from 0 to 255.
+  // An array of integers from 0 to 255.
   Result<std::vector<std::uint8_t>> bytes(const char* key) const;
 
  private:

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "os/regular_file.h"
+#include "os/file_io.h"
 #include "shell/areas/arguments.h"
 #include "shell/areas/resources.h"
 #include "shell/areas/rgba_image.h"
@@ -125,8 +125,7 @@ struct ImageCommands {
     }
     auto content = os::read_regular_file(*path, max_png_file_bytes);
     if (!content) return make_error("cannot read `" + *path + "`: " + content.error());
-    auto image = decode_png(std::span(reinterpret_cast<const std::uint8_t*>(content->data()),
-                                      content->size()));
+    auto image = decode_png(*content);
     if (!image) return make_error("cannot read `" + *path + "`: " + image.error());
     return image;
   }
