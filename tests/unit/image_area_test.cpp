@@ -127,41 +127,61 @@ TEST_F(ImageAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
                            "from 0 to 4294967295"));
 }
 
-TEST_F(ImageAreaTest, DecodedSizesAreBoundedBeforeAnyPixelIsDecoded) {
+TEST_F(ImageAreaTest, SizesAreBoundedBeforeAnyPixelIsDecoded) {
   auto bytes = image("from_bytes", {{"bytes", {0x89, 'P', 'N', 'G', 1, 2, 3}}});
   ASSERT_TRUE(bytes.contains("err"));
   EXPECT_TRUE(bytes["err"].get<std::string>().starts_with("not a PNG image: ")) << bytes.dump();
 
-  // One pixel more than an image may hold, and one side longer than a side may be.
+  // Bounds of 16 pixels and sides of 8.
+  Plugin small = image_area(resources, scope, TaskPool::start(1), ImageLimits{{16, 8}});
+  auto from_png = [&](std::uint32_t width, std::uint32_t height) {
+    auto png = png_bytes(std::vector<std::uint8_t>(width * height * 4, 9), width, height);
+    return call_area(small, "from_bytes", {{"bytes", png}});
+  };
+  EXPECT_TRUE(from_png(4, 4).contains("ok"));
+  EXPECT_EQ(from_png(5, 4),
+            err("an image of 5 x 4 pixels is larger than the 16 pixels an image may hold"));
+  EXPECT_EQ(from_png(9, 1),
+            err("an image of 9 x 1 pixels is wider or taller than the 8 pixels a side may be"));
+  EXPECT_EQ(call_area(small, "new", {{"rgba", std::vector<int>(5 * 4 * 4)}, {"width", 5}, {"height", 4}}),
+            err("an image of 5 x 4 pixels is larger than the 16 pixels an image may hold"));
+  EXPECT_EQ(call_area(small, "new", {{"rgba", std::vector<int>(9 * 4)}, {"width", 9}, {"height", 1}}),
+            err("invalid args `width` for command `new`: expected a whole number from 1 to 8"));
+
+  // The bounds pages get: 4194304 pixels (16 MiB of RGBA) and sides of 32768.
   const std::uint32_t side = 2049;
-  auto too_many = png_bytes(std::vector<std::uint8_t>(side * side * 4), side, side);
-  EXPECT_EQ(image("from_bytes", {{"bytes", too_many}}),
-            err("an image of 2049 x 2049 pixels is larger than the 4194304 pixels an image may "
-                "hold"));
-  auto too_wide = png_bytes(std::vector<std::uint8_t>((max_image_side + 1) * 4), max_image_side + 1, 1);
-  EXPECT_EQ(image("from_bytes", {{"bytes", too_wide}}),
-            err("an image of 32769 x 1 pixels is wider or taller than the 32768 pixels a side may "
-                "be"));
-  EXPECT_FALSE(image_from_rgba({}, 0, 0));
+  auto too_many = decode_png(png_bytes(std::vector<std::uint8_t>(side * side * 4), side, side));
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error(),
+            "an image of 2049 x 2049 pixels is larger than the 4194304 pixels an image may hold");
+  auto too_wide = decode_png(png_bytes(std::vector<std::uint8_t>(32769 * 4), 32769, 1));
+  ASSERT_FALSE(too_wide);
+  EXPECT_EQ(too_wide.error(),
+            "an image of 32769 x 1 pixels is wider or taller than the 32768 pixels a side may be");
 }
 
 TEST_F(ImageAreaTest, APageHoldsALimitedAmountOfPixelsUntilItClosesSome) {
-  // A 2048 x 2048 image is the largest one; the page may hold eight of them.
-  const std::uint32_t side = 2048;
-  auto largest = png_bytes(std::vector<std::uint8_t>(side * side * 4, 7), side, side);
-  std::vector<nlohmann::json> held;
-  for (int i = 0; i < 8; ++i) {
-    auto rid = image("from_bytes", {{"bytes", largest}});
-    ASSERT_TRUE(rid.contains("ok")) << i << rid.dump();
-    held.push_back(rid["ok"]);
-  }
-  EXPECT_EQ(image("from_bytes", {{"bytes", largest}}),
+  // Room for two 4 x 4 images a page.
+  Plugin small = image_area(resources, scope, TaskPool::start(1), ImageLimits{{}, 2 * 4 * 4 * 4});
+  const auto png = png_bytes(std::vector<std::uint8_t>(4 * 4 * 4, 7), 4, 4);
+  auto make = [&](const std::string& webview) {
+    return call_area(small, "from_bytes", {{"bytes", png}}, AreaCall{webview, std::nullopt});
+  };
+  auto first = make("main");
+  ASSERT_TRUE(first.contains("ok")) << first.dump();
+  ASSERT_TRUE(make("main").contains("ok"));
+  EXPECT_EQ(make("main"), err("the page's images hold too many pixels: close some first"));
+  EXPECT_EQ(call_area(small, "new", {{"rgba", std::vector<int>(4)}, {"width", 1}, {"height", 1}}),
             err("the page's images hold too many pixels: close some first"));
   // Another page has its own share.
-  EXPECT_TRUE(image("from_bytes", {{"bytes", largest}}, "other").contains("ok"));
+  EXPECT_TRUE(make("other").contains("ok"));
 
-  EXPECT_EQ(close(held.back()), ok(nullptr));
-  EXPECT_TRUE(image("from_bytes", {{"bytes", largest}}).contains("ok"));
+  // Closing gives the share back, and so does a new document.
+  EXPECT_EQ(close(first["ok"]), ok(nullptr));
+  EXPECT_TRUE(make("main").contains("ok"));
+  resources->close_all("main");
+  EXPECT_TRUE(make("main").contains("ok"));
+  EXPECT_TRUE(make("main").contains("ok"));
 }
 
 TEST_F(ImageAreaTest, FromPathReadsOnlyInsideTheFileScope) {

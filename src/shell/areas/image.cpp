@@ -7,7 +7,6 @@
 #include "os/file_io.h"
 #include "shell/areas/arguments.h"
 #include "shell/areas/resources.h"
-#include "shell/areas/rgba_image.h"
 
 namespace sorn::shell::areas {
 namespace {
@@ -16,10 +15,14 @@ namespace {
 // many images each within the bounds.
 class ImageMemory {
  public:
+  explicit ImageMemory(std::uint64_t page_bytes) : page_bytes_(page_bytes) {}
   bool take(const std::string& webview, std::uint64_t bytes) {
     std::lock_guard lock(mutex_);
     std::uint64_t& held = held_[webview];
-    if (held + bytes > max_page_image_bytes) return false;
+    if (held + bytes > page_bytes_) {
+      if (held == 0) held_.erase(webview);
+      return false;
+    }
     held += bytes;
     return true;
   }
@@ -32,6 +35,7 @@ class ImageMemory {
   }
 
  private:
+  const std::uint64_t page_bytes_;
   std::mutex mutex_;
   std::map<std::string, std::uint64_t, std::less<>> held_;
 };
@@ -61,7 +65,8 @@ struct ImageCommands {
   std::shared_ptr<ResourceTable> resources;
   std::shared_ptr<const FileScope> scope;
   std::shared_ptr<TaskPool> tasks;
-  std::shared_ptr<ImageMemory> memory = std::make_shared<ImageMemory>();
+  ImageLimits limits;
+  std::shared_ptr<ImageMemory> memory = std::make_shared<ImageMemory>(limits.page_bytes);
 
   bool operator()(CommandRequest request) const {
     std::string_view command = command_of(request.name);
@@ -99,21 +104,21 @@ struct ImageCommands {
     return nlohmann::json(*id);
   }
 
-  static Result<RgbaImage> from_rgba(const CommandRequest& request) {
+  Result<RgbaImage> from_rgba(const CommandRequest& request) const {
     Arguments args(request);
-    auto width = args.integer("width", 1, max_image_side);
+    auto width = args.integer("width", 1, limits.image.max_side);
     if (!width) return make_error(width.error());
-    auto height = args.integer("height", 1, max_image_side);
+    auto height = args.integer("height", 1, limits.image.max_side);
     if (!height) return make_error(height.error());
     auto rgba = args.bytes("rgba");
     if (!rgba) return make_error(rgba.error());
-    return image_from_rgba(std::move(*rgba), *width, *height);
+    return image_from_rgba(std::move(*rgba), *width, *height, limits.image);
   }
 
-  static Result<RgbaImage> from_bytes(const CommandRequest& request) {
+  Result<RgbaImage> from_bytes(const CommandRequest& request) const {
     auto bytes = Arguments(request).bytes("bytes");
     if (!bytes) return make_error(bytes.error());
-    return decode_png(*bytes);
+    return decode_png(*bytes, limits.image);
   }
 
   Result<RgbaImage> from_path(const CommandRequest& request) const {
@@ -123,9 +128,9 @@ struct ImageCommands {
       return make_error("the path `" + *path + "` is outside the file scope: only files and "
                         "folders picked in a dialog may be read");
     }
-    auto content = os::read_regular_file(*path, max_png_file_bytes);
+    auto content = os::read_regular_file(*path, limits.png_file_bytes);
     if (!content) return make_error("cannot read `" + *path + "`: " + content.error());
-    auto image = decode_png(*content);
+    auto image = decode_png(*content, limits.image);
     if (!image) return make_error("cannot read `" + *path + "`: " + image.error());
     return image;
   }
@@ -155,10 +160,11 @@ struct ImageCommands {
 }  // namespace
 
 Plugin image_area(std::shared_ptr<ResourceTable> resources, std::shared_ptr<const FileScope> scope,
-                  std::shared_ptr<TaskPool> tasks) {
+                  std::shared_ptr<TaskPool> tasks, ImageLimits limits) {
   Plugin plugin;
   plugin.name = "image";
-  plugin.commands = ImageCommands{std::move(resources), std::move(scope), std::move(tasks)};
+  plugin.commands =
+      ImageCommands{std::move(resources), std::move(scope), std::move(tasks), limits};
   return plugin;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/areas/rgba_image.h"
 #include "shell/file_scope.h"
 #include "shell/plugin.h"
 #include "shell/resource_table.h"
@@ -15,14 +16,17 @@
 
 namespace sorn::shell::areas {
 
-// The pixels that the images of one web view may hold together.
-inline constexpr std::uint64_t max_page_image_bytes = 128 * 1024 * 1024;
-// A PNG file larger than this is not read.
-inline constexpr std::uint64_t max_png_file_bytes = 32 * 1024 * 1024;
+struct ImageLimits {
+  ImageBounds image;
+  // The bytes of RGBA that the images of one web view may hold together.
+  std::uint64_t page_bytes = 128 * 1024 * 1024;
+  // A PNG file larger than this is not read.
+  std::uint64_t png_file_bytes = 32 * 1024 * 1024;
+};
 
 // Decoding and copying pixels runs on a worker of `tasks`, so a large image
 // does not hold the main loop.
 Plugin image_area(std::shared_ptr<ResourceTable> resources, std::shared_ptr<const FileScope> scope,
-                  std::shared_ptr<TaskPool> tasks);
+                  std::shared_ptr<TaskPool> tasks, ImageLimits limits = {});
 
 }  // namespace sorn::shell::areas

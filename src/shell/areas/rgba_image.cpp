@@ -7,16 +7,16 @@
 namespace sorn::shell::areas {
 namespace {
 
-Result<void> check_bounds(std::int64_t width, std::int64_t height) {
+Result<void> check_bounds(std::int64_t width, std::int64_t height, const ImageBounds& bounds) {
   if (width < 1 || height < 1) return make_error("an image must be at least 1 x 1 pixels");
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width > max_image_side || height > max_image_side) {
+  if (width > bounds.max_side || height > bounds.max_side) {
     return make_error("an image of " + size + " pixels is wider or taller than the " +
-                      std::to_string(max_image_side) + " pixels a side may be");
+                      std::to_string(bounds.max_side) + " pixels a side may be");
   }
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_image_pixels) {
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > bounds.max_pixels) {
     return make_error("an image of " + size + " pixels is larger than the " +
-                      std::to_string(max_image_pixels) + " pixels an image may hold");
+                      std::to_string(bounds.max_pixels) + " pixels an image may hold");
   }
   return {};
 }
@@ -33,8 +33,8 @@ struct PngReader {
 }  // namespace
 
 Result<RgbaImage> image_from_rgba(std::vector<std::uint8_t> rgba, std::int64_t width,
-                                  std::int64_t height) {
-  if (auto fits = check_bounds(width, height); !fits) return make_error(fits.error());
+                                  std::int64_t height, const ImageBounds& bounds) {
+  if (auto fits = check_bounds(width, height, bounds); !fits) return make_error(fits.error());
   std::uint64_t expected = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
   if (rgba.size() != expected) {
     return make_error("the RGBA data of a " + std::to_string(width) + " x " +
@@ -45,14 +45,14 @@ Result<RgbaImage> image_from_rgba(std::vector<std::uint8_t> rgba, std::int64_t w
                    static_cast<std::uint32_t>(height)};
 }
 
-Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, const ImageBounds& bounds) {
   PngReader reader;
   // libpng's simplified reader reports failures in the image record and
   // never jumps out through this code.
   if (!png_image_begin_read_from_memory(&reader.image, bytes.data(), bytes.size())) {
     return make_error(std::string("not a PNG image: ") + reader.image.message);
   }
-  if (auto fits = check_bounds(reader.image.width, reader.image.height); !fits) {
+  if (auto fits = check_bounds(reader.image.width, reader.image.height, bounds); !fits) {
     return make_error(fits.error());
   }
   reader.image.format = PNG_FORMAT_RGBA;
