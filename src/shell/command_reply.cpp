@@ -12,9 +12,10 @@ struct CommandReply::State {
   // request reaches any other thread.
   std::optional<std::string> owed_to;
 
-  void answer(const nlohmann::json& envelope) {
+  void answer(const nlohmann::json& envelope) { answer_text(to_json_text(envelope)); }
+  void answer_text(std::string envelope) {
     if (answered.exchange(true)) return;
-    send(to_json_text(envelope));
+    send(std::move(envelope));
   }
 
   ~State() {
@@ -39,6 +40,10 @@ void CommandReply::expect_answer(const std::string& command) const {
 
 void CommandReply::resolve(const nlohmann::json& value) const {
   state_->answer(nlohmann::json{{"ok", value}});
+}
+
+void CommandReply::resolve_json_text(const std::string& value_json) const {
+  state_->answer_text(R"({"ok":)" + value_json + "}");
 }
 
 void CommandReply::reject(const std::string& message) const {

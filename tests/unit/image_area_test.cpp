@@ -93,7 +93,7 @@ TEST_F(ImageAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
     std::string error;
   } cases[] = {
       {"new", {{"rgba", two_pixels}, {"height", 1}},
-       "invalid args `width` for command `new`: expected a whole number from 1 to 32768"},
+       "invalid args `width` for command `new`: missing required key width"},
       {"new", {{"rgba", two_pixels}, {"width", 0}, {"height", 1}},
        "invalid args `width` for command `new`: expected a whole number from 1 to 32768"},
       {"new", {{"rgba", two_pixels}, {"width", 2}, {"height", 1.5}},
@@ -110,8 +110,7 @@ TEST_F(ImageAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
       {"new", {{"rgba", two_pixels}, {"width", 1}, {"height", 1}},
        "the RGBA data of a 1 x 1 image must hold 4 bytes, not 8"},
       {"from_bytes", nlohmann::json::object(),
-       "invalid args `bytes` for command `from_bytes`: expected an array of byte values (integers "
-       "from 0 to 255)"},
+       "invalid args `bytes` for command `from_bytes`: missing required key bytes"},
       {"from_path", {{"path", 7}},
        "invalid args `path` for command `from_path`: expected a string"},
       {"rgba", {{"rid", "1"}},
@@ -189,33 +188,37 @@ TEST_F(ImageAreaTest, FromPathReadsOnlyInsideTheFileScope) {
   auto bytes = png_bytes(two_pixels, 2, 1);
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-  const std::string outside =
-      "the path `" + file.string() +
-      "` is outside the file scope: only files and folders picked in a dialog may be read";
-  EXPECT_EQ(image("from_path", {{"path", file.string()}}), err(outside));
-  EXPECT_EQ(image("from_path", {{"path", "cover.png"}}),
-            err("the path `cover.png` is outside the file scope: only files and folders picked "
-                "in a dialog may be read"));
+  auto outside = [](const std::string& path) {
+    return err("access to `" + path + "` is not allowed: it is outside the file-system scope");
+  };
+  EXPECT_EQ(image("from_path", {{"path", file.string()}}), outside(file.string()));
+  EXPECT_EQ(image("from_path", {{"path", "cover.png"}}), outside("cover.png"));
+
+  scope->allow_folder(dir / "inner");
+  fs::create_directory(dir / "inner");
+  // ".." leads out of the scope only on paper.
+  const std::string climbing = (dir / "inner" / ".." / "cover.png").string();
+  EXPECT_EQ(image("from_path", {{"path", climbing}}), outside(climbing));
+  // A link inside the scope leads nowhere outside it.
+  fs::create_symlink(file, dir / "inner" / "link.png");
+  EXPECT_EQ(image("from_path", {{"path", (dir / "inner" / "link.png").string()}}),
+            outside((dir / "inner" / "link.png").string()));
 
   scope->allow_folder(dir);
   auto rid = image("from_path", {{"path", file.string()}});
   ASSERT_TRUE(rid.contains("ok")) << rid.dump();
   EXPECT_EQ(image("rgba", {{"rid", rid["ok"]}}), ok(two_pixels));
+  EXPECT_TRUE(image("from_path", {{"path", (dir / "inner" / "link.png").string()}}).contains("ok"));
 
-  // ".." leads out of the scope only on paper.
-  EXPECT_EQ(image("from_path", {{"path", (dir / ".." / "cover.png").string()}}),
-            err("the path `" + (dir / ".." / "cover.png").string() +
-                "` is outside the file scope: only files and folders picked in a dialog may be "
-                "read"));
   std::ofstream(dir / "notes.txt") << "not an image";
   auto text = image("from_path", {{"path", (dir / "notes.txt").string()}});
   ASSERT_TRUE(text.contains("err"));
   EXPECT_TRUE(text["err"].get<std::string>().starts_with(
-      "cannot read `" + (dir / "notes.txt").string() + "`: not a PNG image: "))
+      "failed to read `" + (dir / "notes.txt").string() + "`: not a PNG image: "))
       << text.dump();
   fs::create_directory(dir / "folder.png");
   EXPECT_EQ(image("from_path", {{"path", (dir / "folder.png").string()}}),
-            err("cannot read `" + (dir / "folder.png").string() + "`: not a regular file"));
+            err("failed to read `" + (dir / "folder.png").string() + "`: not a regular file"));
 }
 
 TEST_F(ImageAreaTest, ResourcesBelongToThePageThatMadeThem) {

@@ -47,7 +47,7 @@ TEST_F(PathAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
     const char* error;
   } cases[] = {
       {"basename", nlohmann::json::object(),
-       "invalid args `path` for command `basename`: expected a string"},
+       "invalid args `path` for command `basename`: missing required key path"},
       {"basename", {{"path", ""}},
        "invalid args `path` for command `basename`: expected a non-empty string"},
       {"basename", {{"path", "/a"}, {"ext", 1}},
@@ -65,7 +65,7 @@ TEST_F(PathAreaTest, ArgumentErrorsNameTheKeyAndTheCommand) {
        "none of the paths is absolute, and a page has no working folder to resolve a relative "
        "path against"},
       {"resolve_directory", nlohmann::json::object(),
-       "invalid args `directory` for command `resolve_directory`: expected a string"},
+       "invalid args `directory` for command `resolve_directory`: missing required key directory"},
       {"resolve_directory", {{"directory", "home"}, {"path", false}},
        "invalid args `path` for command `resolve_directory`: expected a string or null"},
   };

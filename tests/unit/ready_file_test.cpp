@@ -1,13 +1,17 @@
 #include "backend/ready_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 
 #include "support/backend_fixtures.h"
+#ifndef _WIN32
 #include "support/forked_child.h"
+#endif
 
 namespace sorn::backend {
 namespace {
@@ -134,6 +138,35 @@ TEST_F(ReadyFileRead, RefusesInvalidUtf8) {
   EXPECT_EQ(read_ready_file(file).error(), "stream did not contain valid UTF-8");
 }
 
+TEST_F(ReadyFileRead, RefusesAFolder) {
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
+}
+
+TEST_F(ReadyFileRead, TakesUpTo64KiB) {
+  struct Case {
+    std::uint64_t size;
+    bool read;
+  };
+  for (const Case& c : std::vector<Case>{{ready_file_max_bytes, true},
+                                         {ready_file_max_bytes + 1, false}}) {
+    std::string content = "http://x.test/";
+    content.resize(c.size, ' ');
+    write_file(file, content);
+    auto read = read_ready_file(file);
+    if (c.read) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->size(), c.size);
+    } else {
+      ASSERT_FALSE(read) << c.size << " bytes were read";
+      EXPECT_EQ(read.error(), "larger than 64 KiB");
+    }
+  }
+}
+
+// Links, FIFOs, owners and the system's texts in their POSIX form; the Windows
+// form has its own cases.
+#ifndef _WIN32
 TEST_F(ReadyFileRead, RefusesALinkEvenToAnOwnFile) {
   write_file(dir.path() / "target", "http://x.test/");
   std::filesystem::create_symlink(dir.path() / "target", file);
@@ -142,11 +175,6 @@ TEST_F(ReadyFileRead, RefusesALinkEvenToAnOwnFile) {
 
 TEST_F(ReadyFileRead, RefusesAFifoWithoutBlocking) {
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
-}
-
-TEST_F(ReadyFileRead, RefusesAFolder) {
-  std::filesystem::create_directory(file);
   EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
 }
 
@@ -173,27 +201,6 @@ TEST_F(ReadyFileRead, NamesTheOwnerOfAFileThisUserMayNotOpen) {
   EXPECT_EQ(text, "owned by another user");
 }
 
-TEST_F(ReadyFileRead, TakesUpTo64KiB) {
-  struct Case {
-    std::uint64_t size;
-    bool read;
-  };
-  for (const Case& c : std::vector<Case>{{ready_file_max_bytes, true},
-                                         {ready_file_max_bytes + 1, false}}) {
-    std::string content = "http://x.test/";
-    content.resize(c.size, ' ');
-    write_file(file, content);
-    auto read = read_ready_file(file);
-    if (c.read) {
-      ASSERT_TRUE(read) << read.error();
-      EXPECT_EQ(read->size(), c.size);
-    } else {
-      ASSERT_FALSE(read) << c.size << " bytes were read";
-      EXPECT_EQ(read.error(), "larger than 64 KiB");
-    }
-  }
-}
-
 // A huge file is refused after its first 64 KiB or so, not read whole: with
 // the address space bounded to 64 MiB more, reading 1 GiB would fail.
 TEST_F(ReadyFileRead, StopsReadingAHugeFileEarly) {
@@ -212,6 +219,7 @@ TEST_F(ReadyFileRead, StopsReadingAHugeFileEarly) {
 TEST_F(ReadyFileRead, MissingFileGivesTheSystemText) {
   EXPECT_EQ(read_ready_file(file).error(), "No such file or directory (os error 2)");
 }
+#endif
 
 }  // namespace
 }  // namespace sorn::backend

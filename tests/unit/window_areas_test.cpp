@@ -128,8 +128,7 @@ TEST_F(WindowAreasTest, MonitorFromPointFindsTheMonitorThatHoldsThePoint) {
             err("invalid args `x` for command `monitor_from_point`: expected a whole number from "
                 "-1099511627776 to 1099511627776"));
   EXPECT_EQ(call(windows, "monitor_from_point", {{"x", 0}}),
-            err("invalid args `y` for command `monitor_from_point`: expected a whole number from "
-                "-1099511627776 to 1099511627776"));
+            err("invalid args `y` for command `monitor_from_point`: missing required key y"));
 }
 
 TEST_F(WindowAreasTest, WhatTheSystemDoesNotKnowIsNullOrAPlainRefusal) {

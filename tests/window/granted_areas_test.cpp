@@ -3,39 +3,19 @@
 // application and the screen; a command outside the grants is refused;
 // images travel to the program and back unchanged.
 
-#include <netinet/in.h>
 #include <png.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "context/app_context.h"
-#include "tests/window/harness/window_test.h"
+#include "tests/window/harness/probe_page_test.h"
 
 namespace sorn::window_test {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-constexpr auto page_timeout = 60s;
-constexpr int backend_port = 5001;
-
-bool accepts_connections(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
 
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,77 +51,62 @@ std::vector<std::string> granted_shell_commands() {
 // then the outcome of each of `every` called with no arguments.
 std::string areas_page(const std::vector<std::uint8_t>& icon_png,
                        const std::vector<std::string>& every) {
-  return R"(<!doctype html><meta charset="utf-8"><title>areas</title><script>
-const ICON_PNG = )" + nlohmann::json(icon_png).dump() + R"(;
-const EVERY = )" + nlohmann::json(every).dump() + R"(;
+  return test_page("const ICON_PNG = " + nlohmann::json(icon_png).dump() + ";\nconst EVERY = " +
+                   nlohmann::json(every).dump() + ";\n" + R"JS(
 (async () => {
   const invoke = window.__SORN__.core.invoke;
-  const outcome = async (cmd, args) => {
-    try { return { ok: await invoke(cmd, args) }; } catch (error) { return { err: error }; }
-  };
+  const call = (cmd, args) => outcome(invoke(cmd, args));
   const r = {};
   for (const q of ['title', 'inner_size', 'outer_size', 'inner_position', 'scale_factor',
                    'is_resizable', 'is_decorated', 'is_visible', 'is_enabled', 'is_closable',
                    'is_fullscreen', 'is_minimized', 'is_always_on_top', 'theme',
                    'current_monitor', 'primary_monitor', 'available_monitors',
                    'cursor_position', 'get_all_windows']) {
-    r['window.' + q] = await outcome('plugin:window|' + q, {});
+    r['window.' + q] = await call('plugin:window|' + q, {});
   }
-  r['window.monitor_from_point'] = await outcome('plugin:window|monitor_from_point', { x: 10, y: 10 });
-  r['window.set_title'] = await outcome('plugin:window|set_title', { title: 'x' });
+  r['window.monitor_from_point'] = await call('plugin:window|monitor_from_point', { x: 10, y: 10 });
+  r['window.set_title'] = await call('plugin:window|set_title', { title: 'x' });
   for (const q of ['get_all_webviews', 'webview_size', 'webview_position', 'internal_toggle_devtools']) {
-    r['webview.' + q] = await outcome('plugin:webview|' + q, {});
+    r['webview.' + q] = await call('plugin:webview|' + q, {});
   }
   for (const q of ['name', 'version', 'identifier', 'sorn_version', 'bundle_type']) {
-    r['app.' + q] = await outcome('plugin:app|' + q, {});
+    r['app.' + q] = await call('plugin:app|' + q, {});
   }
-  r['path.app_data'] = await outcome('plugin:path|resolve_directory', { directory: 'app_data', path: 'books' });
-  r['path.join'] = await outcome('plugin:path|join', { paths: ['/a', 'b', '../c'] });
-  r['menu.new'] = await outcome('plugin:menu|new', {});
-  r['tray.new'] = await outcome('plugin:tray|new', {});
+  r['path.app_data'] = await call('plugin:path|resolve_directory', { directory: 'app_data', path: 'books' });
+  r['path.join'] = await call('plugin:path|join', { paths: ['/a', 'b', '../c'] });
+  r['menu.new'] = await call('plugin:menu|new', {});
+  r['tray.new'] = await call('plugin:tray|new', {});
 
   const pixels = [255, 0, 0, 255, 0, 255, 0, 128];
-  const made = await outcome('plugin:image|new', { rgba: pixels, width: 2, height: 1 });
+  const made = await call('plugin:image|new', { rgba: pixels, width: 2, height: 1 });
   r['image.new'] = made;
-  r['image.new.rgba'] = await outcome('plugin:image|rgba', { rid: made.ok });
-  r['image.new.size'] = await outcome('plugin:image|size', { rid: made.ok });
-  const decoded = await outcome('plugin:image|from_bytes', { bytes: ICON_PNG });
-  r['image.from_bytes.size'] = await outcome('plugin:image|size', { rid: decoded.ok });
-  r['image.from_bytes.rgba'] = await outcome('plugin:image|rgba', { rid: decoded.ok });
-  r['resources.close'] = await outcome('plugin:resources|close', { rid: made.ok });
-  r['image.closed.size'] = await outcome('plugin:image|size', { rid: made.ok });
-  r['image.from_path'] = await outcome('plugin:image|from_path', { path: '/etc/hostname' });
+  r['image.new.rgba'] = await call('plugin:image|rgba', { rid: made.ok });
+  r['image.new.size'] = await call('plugin:image|size', { rid: made.ok });
+  const decoded = await call('plugin:image|from_bytes', { bytes: ICON_PNG });
+  r['image.from_bytes.size'] = await call('plugin:image|size', { rid: decoded.ok });
+  r['image.from_bytes.rgba'] = await call('plugin:image|rgba', { rid: decoded.ok });
+  r['resources.close'] = await call('plugin:resources|close', { rid: made.ok });
+  r['image.closed.size'] = await call('plugin:image|size', { rid: made.ok });
+  r['image.from_path'] = await call('plugin:image|from_path', { path: '/etc/hostname' });
   const every = {};
-  for (const name of EVERY) every[name] = await outcome(name, {});
-  await invoke('probe_report', { page: 'areas', results: r, every });
+  for (const name of EVERY) every[name] = await call(name, {});
+  await report('areas', { results: r, every });
 })();
-</script>)";
+)JS");
 }
 
-class GrantedAreasTest : public WindowTest {};
+class GrantedAreasTest : public ProbePageTest {};
 
 TEST_F(GrantedAreasTest, BackendPageReachesTheShellsAreasInTheRealWindow) {
-  ASSERT_FALSE(accepts_connections(backend_port)) << "something already serves on port 5001";
   const fs::path icon = SORN_ICON_32;
   const auto every = granted_shell_commands();
-  std::ofstream(temp_dir() / "areas.html") << areas_page(file_bytes(icon), every);
-  launch({.program = "/usr/bin/env",
-          .arguments = {"python3", "-m", "http.server", std::to_string(backend_port), "--bind",
-                        "127.0.0.1", "--directory", temp_dir().string()}});
-  const auto deadline = std::chrono::steady_clock::now() + page_timeout;
-  while (!accepts_connections(backend_port) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(accepts_connections(backend_port)) << "the test's page server did not start";
-
+  server().serve("/areas.html", areas_page(file_bytes(icon), every));
   const fs::path data_home = temp_dir() / "data";
-  auto& probe = launch({.program = SHELL_PROBE,
-                        .environment = {{"PROBE_NAVIGATE", "http://127.0.0.1:5001/areas.html"},
-                                        {"XDG_DATA_HOME", data_home.string()}}});
-  auto line = probe.wait_for_line("\"page\":\"areas\"", page_timeout);
-  ASSERT_TRUE(line) << "the backend page never reported";
-  auto report = nlohmann::json::parse(line->text.substr(line->text.find('{')));
-  const nlohmann::json& r = report["results"];
+  launch_probe({{"PROBE_NAVIGATE", backend_url("/areas.html")},
+                {"XDG_DATA_HOME", data_home.string()}});
+  // Not const: a missing entry reads as null and fails its check.
+  nlohmann::json report = page_report("areas");
+  nlohmann::json& r = report["results"];
   auto ok = [](nlohmann::json value) { return nlohmann::json{{"ok", std::move(value)}}; };
   auto err = [](const std::string& text) { return nlohmann::json{{"err", text}}; };
 
@@ -203,14 +168,13 @@ TEST_F(GrantedAreasTest, BackendPageReachesTheShellsAreasInTheRealWindow) {
   EXPECT_EQ(r["image.closed.size"],
             err("the page holds no image with the id " + r["image.new"]["ok"].dump()));
   EXPECT_EQ(r["image.from_path"],
-            err("the path `/etc/hostname` is outside the file scope: only files and folders "
-                "picked in a dialog may be read"));
+            err("access to `/etc/hostname` is not allowed: it is outside the file-system scope"));
 
   // Every granted command of the shell's areas exists: called with no
   // arguments it answers, or refuses with a text of its own.
   ASSERT_EQ(every.size(), 88u);
   for (const auto& name : every) {
-    const nlohmann::json& outcome = report["every"][name];
+    nlohmann::json& outcome = report["every"][name];
     ASSERT_TRUE(outcome.is_object()) << name;
     if (!outcome.contains("err")) continue;
     EXPECT_NE(outcome["err"], "Command " + name + " not found") << name;

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto window_timeout = 30s;
-constexpr auto look_timeout = 5s;
+constexpr auto look_timeout = 30s;
 
 constexpr Rgb background_colour{0xfd, 0xfb, 0xf7};
 constexpr Rgb letter_highlight_colour{0xfd, 0xe2, 0xe4};

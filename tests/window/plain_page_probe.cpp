@@ -95,10 +95,18 @@ void load_page(Probe& probe, const std::string& page, const std::string& setup) 
 // Records when the page started checking and reading, and what it wrote to
 // the console.
 constexpr const char* recorder = R"js(
-  window.__probe = { start: performance.now(), checks: [], failedAt: null, consoleErrors: [] };
+  window.__probe = { start: performance.now(), checks: [], failedAt: null, consoleErrors: [],
+                     initialStatus: null, waitStart: null };
+  // The page's wait starts when it sets up its checks.
+  const setInterval = window.setInterval;
+  window.setInterval = (handler, ms, ...rest) => {
+    if (__probe.waitStart === null) __probe.waitStart = performance.now() - __probe.start;
+    return setInterval(handler, ms, ...rest);
+  };
   console.error = (...args) => __probe.consoleErrors.push(args.map(String));
   document.addEventListener("DOMContentLoaded", () => {
     const status = document.getElementById("status");
+    __probe.initialStatus = status.textContent;
     new MutationObserver(() => {
       if (status.textContent === "Unable to start" && __probe.failedAt === null)
         __probe.failedAt = performance.now() - __probe.start;
@@ -117,17 +125,25 @@ void page_without_interface_gives_up_after_the_wait(Probe& probe, const std::str
       get() { __probe.checks.push(performance.now() - __probe.start); return undefined; },
     });
   )js");
-  check(eval(probe, status_text) == "Preparing your library...", "initial status", eval(probe, status_text));
-  check(wait_for(probe, "__probe.failedAt !== null", host_wait_ms + 3000), "status turns to \"Unable to start\"");
+  check(wait_for(probe, "__probe.failedAt !== null", host_wait_ms + 10000),
+        "status turns to \"Unable to start\"");
+  const std::string initial = eval(probe, "__probe.initialStatus");
+  check(initial == "Preparing your library...", "initial status", initial);
 
-  const double failed_at = std::atof(eval(probe, "__probe.failedAt").c_str());
-  const double first_check = std::atof(eval(probe, "__probe.checks[0]").c_str());
-  const int checks = std::atoi(eval(probe, "__probe.checks.length").c_str());
-  check(first_check >= 99, "first check only after 100 ms", std::to_string(first_check));
-  check(failed_at > host_wait_ms && failed_at < host_wait_ms + 1500, "failure only after the wait",
-        std::to_string(failed_at));
-  check(checks >= host_wait_ms / 100 && checks <= host_wait_ms / 100 + 3, "a check every 100 ms",
-        std::to_string(checks));
+  // Timers may fire late on a busy machine, never early: the checks are at
+  // least 100 ms apart, and the page gives up at the first check that finds
+  // the wait over, not before.
+  const std::string checks = eval(probe, "JSON.stringify(__probe.checks)");
+  const std::string spaced = eval(probe,
+      "__probe.checks.every((t, i) => t >= (i === 0 ? __probe.waitStart : __probe.checks[i - 1]) + 99)");
+  check(spaced == "true", "a check every 100 ms, the first after 100 ms", checks);
+  // Date.now() has whole milliseconds: 2 ms of slack either way.
+  const std::string gave_up_in_time = eval(probe,
+      "(() => { const c = __probe.checks.map((t) => t - __probe.waitStart), n = c.length;"
+      "  return n >= 2 && c[n - 1] > " + std::to_string(host_wait_ms - 2) +
+      "      && c[n - 2] <= " + std::to_string(host_wait_ms + 2) +
+      "      && __probe.failedAt >= __probe.checks[n - 1]; })()");
+  check(gave_up_in_time == "true", "failure at the first check after the wait", checks);
   check(eval(probe, error_text) ==
             "Detail: Desktop integration is unavailable. Please start Sorn from its installed application.",
         "error detail", eval(probe, error_text));

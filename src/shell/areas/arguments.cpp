@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+#include "shell/command_args.h"
+
 namespace sorn::shell::areas {
 
 std::string argument_error(std::string_view key, std::string_view command, std::string_view want) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: expected " + std::string(want);
+  return invalid_args(key, command, "expected " + std::string(want));
 }
 
 std::string_view command_of(std::string_view full_name) {
@@ -15,9 +16,7 @@ std::string_view command_of(std::string_view full_name) {
 }
 
 Result<WindowHandle> calling_window(const CommandRequest& request) {
-  if (!request.window) {
-    return make_error("command `" + request.name + "` must be called from a web-view window");
-  }
+  if (!request.window) return make_error(not_a_webview_window(request.name));
   return *request.window;
 }
 
@@ -47,6 +46,8 @@ const nlohmann::json* Arguments::find(const char* key) const {
 }
 
 Error Arguments::wrong(const char* key, std::string_view want) const {
+  // A missing key is named as missing, the way the plug-ins name it.
+  if (!find(key)) return make_error(invalid_args(key, command_, "missing required key " + std::string(key)));
   return make_error(argument_error(key, command_, want));
 }
 

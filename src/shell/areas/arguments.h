@@ -1,8 +1,8 @@
 #pragma once
 // Reading a page command's named arguments and its calling window, and
-// answering it. Every argument failure is the same text, naming the key and
-// the command, so a page author sees at once which argument of which call
-// was wrong.
+// answering it, in the wording of shell/command_args.h: every argument
+// failure names the key and the command, so a page author sees at once
+// which argument of which call was wrong.
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,8 @@
 
 namespace sorn::shell::areas {
 
-// "invalid args `<key>` for command `<command>`: expected <want>"
+// "invalid args `<key>` for command `<command>`: expected <want>"; a missing
+// key reads "missing required key <key>" instead of "expected ...".
 std::string argument_error(std::string_view key, std::string_view command, std::string_view want);
 
 // The command's own name: "title" of "plugin:window|title".

@@ -7,6 +7,7 @@
 #include "os/file_io.h"
 #include "shell/areas/arguments.h"
 #include "shell/areas/resources.h"
+#include "shell/plugins/fs_paths.h"
 
 namespace sorn::shell::areas {
 namespace {
@@ -121,17 +122,17 @@ struct ImageCommands {
     return decode_png(*bytes, limits.image);
   }
 
+  // Through the file-system commands' own gate, so a page reads no image
+  // that it could not read as a file.
   Result<RgbaImage> from_path(const CommandRequest& request) const {
     auto path = Arguments(request).text("path");
     if (!path) return make_error(path.error());
-    if (!scope || !scope->allows(*path)) {
-      return make_error("the path `" + *path + "` is outside the file scope: only files and "
-                        "folders picked in a dialog may be read");
-    }
-    auto content = os::read_regular_file(*path, limits.png_file_bytes);
-    if (!content) return make_error("cannot read `" + *path + "`: " + content.error());
+    auto entry = plugins::entry_in_scope(scope.get(), *path);
+    if (!entry) return make_error(entry.error());
+    auto content = os::read_regular_file(plugins::content_of(*entry), limits.png_file_bytes);
+    if (!content) return make_error("failed to read `" + *path + "`: " + content.error());
     auto image = decode_png(*content, limits.image);
-    if (!image) return make_error("cannot read `" + *path + "`: " + image.error());
+    if (!image) return make_error("failed to read `" + *path + "`: " + image.error());
     return image;
   }
 
