@@ -15,6 +15,9 @@
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/wk_app_scheme.h"
 #include "shell/gtk/wk_popup_window.h"
+#ifdef SORN_BENCH_MILESTONES
+#include "shell/gtk/bench_milestones.h"
+#endif
 
 namespace sorn::shell::gtk {
 namespace {
@@ -187,6 +190,9 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
   install_page_scripts(*window, page_scripts, origins);
   gtk_widget_show(GTK_WIDGET(window->webview));
   if (window_entry.visible) gtk_widget_show(GTK_WIDGET(window->window));
+#ifdef SORN_BENCH_MILESTONES
+  watch_start_milestones(*window);
+#endif
   webkit_web_view_load_uri(window->webview, start_uri(webview_entry.url).c_str());
   return window;
 }
