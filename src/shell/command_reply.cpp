@@ -1,5 +1,6 @@
 #include <atomic>
 #include <optional>
+#include <string_view>
 
 #include "shell/command.h"
 
@@ -12,14 +13,18 @@ struct CommandReply::State {
   // request reaches any other thread.
   std::optional<std::string> owed_to;
 
-  void answer(const nlohmann::json& envelope) {
+  // Sends {"<member>": value}, written out directly rather than built as an
+  // object around a copy of the value, which may be large.
+  void answer(std::string_view member, const nlohmann::json& value) {
     if (answered.exchange(true)) return;
-    send(to_json_text(envelope));
+    std::string envelope = "{\"";
+    envelope.append(member).append("\":").append(to_json_text(value)).append("}");
+    send(std::move(envelope));
   }
 
   ~State() {
     if (owed_to && !answered) {
-      answer(nlohmann::json{{"err", "the command " + *owed_to + " ended without an answer"}});
+      answer("err", "the command " + *owed_to + " ended without an answer");
     }
   }
 };
@@ -38,11 +43,11 @@ void CommandReply::expect_answer(const std::string& command) const {
 }
 
 void CommandReply::resolve(const nlohmann::json& value) const {
-  state_->answer(nlohmann::json{{"ok", value}});
+  state_->answer("ok", value);
 }
 
 void CommandReply::reject(const std::string& message) const {
-  state_->answer(nlohmann::json{{"err", message}});
+  state_->answer("err", message);
 }
 
 bool CommandReply::answered() const { return state_->answered.load(); }
