@@ -199,7 +199,13 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
 
 void apply_theme(GtkWindow* window, Theme theme) {
   GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
-  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+  const gboolean dark = theme == Theme::Dark;
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  // Setting the value GTK already has still reloads the whole theme and
+  // restyles every window and web view: tens of milliseconds at start, where
+  // the window is built with its theme and then asked for it again.
+  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 void apply_icon(GtkWindow* window, const Icon& icon) {
