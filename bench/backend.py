@@ -13,6 +13,8 @@ does comes from the environment that Sorn passes on from bench/run:
                            through Sorn's command channel; it then reports
                            in the ready file like the real backend
   SORN_BENCH_COUNT=<n>     commands per timed loop (default 2000)
+  SORN_BENCH_SETTLE_MS=<n> how long the page waits before it times anything
+                           (default 1000)
 
 In the "ipc" mode it notes, on CLOCK_MONOTONIC, when the ready file is
 renamed into place, when Sorn has taken it (the file is gone), and when the
@@ -49,7 +51,7 @@ PAGE = """<!doctype html>
 <script>
 (async () => {
   "use strict";
-  const COUNT = __COUNT__, WARMUP = 50;
+  const COUNT = __COUNT__, WARMUP = 50, SETTLE_MS = __SETTLE_MS__;
   const out = document.getElementById("out");
   const report = (body) => fetch("/result", { method: "POST", body: JSON.stringify(body) });
   const sorn = window.__SORN__;
@@ -76,6 +78,9 @@ PAGE = """<!doctype html>
   };
 
   const result = {};
+  // The program's own work after backend-ready (the user-agent script run
+  // again 100, 400 and 900 ms after it) is over before anything is timed.
+  await new Promise((done) => setTimeout(done, SETTLE_MS));
   try {
     // An event with no listener anywhere: the channel and the hub, nothing else.
     result.emit = await timed(
@@ -136,7 +141,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.split("?")[0] != "/":
             self.send_error(404)
             return
-        body = PAGE.replace("__COUNT__", str(self.server.count)).encode()
+        body = (PAGE.replace("__COUNT__", str(self.server.count))
+                .replace("__SETTLE_MS__", os.environ.get("SORN_BENCH_SETTLE_MS", "1000"))
+                .encode())
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
