@@ -7,8 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev libpng-dev libpcre2-dev
   libidn2-dev libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth desktop-file-utils python3
+  libgtest-dev libgmock-dev libbenchmark-dev libsoup-3.0-dev
+  xvfb xauth xdotool desktop-file-utils python3
   chromium
   # The Windows form: cross compilers, Wine to run its tests, and what builds
   # its libraries from Debian's source packages (scripts/windows-deps.sh).

@@ -1,5 +1,6 @@
 #include "backend/start_backend.h"
 
+#include "backend/backend_origin.h"
 #include "backend/handshake.h"
 #include "backend/launch.h"
 #include "backend/locate.h"
@@ -64,7 +65,9 @@ Result<std::string> start_backend(shell::WindowHandle window, const SupervisorSe
   }
   auto child = launch(*command);
   if (!child) return make_error(child.error());
-  return wait_for_ready_file(*child, ready_file, window, settings, announcing);
+  auto url = wait_for_ready_file(*child, ready_file, window, settings, announcing);
+  if (url) backend_url_returned(*url, window);
+  return url;
 }
 
 }  // namespace sorn::backend

@@ -10,7 +10,9 @@
 #include "shell/acl/url.h"
 #include "shell/context.h"
 #include "result.h"
+#include "shell/file_dialog.h"
 #include "shell/state_registry.h"
+#include "shell/task_pool.h"
 #include "shell/window_handle.h"
 
 namespace sorn::shell {
@@ -44,6 +46,10 @@ class ApplicationCore {
   // Gives the page interface to the top-level pages of `url`'s origin too,
   // from their next load on. Any thread.
   virtual void open_page_interface_to(const Url& url) = 0;
+  // Shows the system's file dialog, attached to no window, from the main
+  // loop and returns at once; `answer` is called on the main loop when the
+  // user has picked or cancelled. Any thread.
+  virtual void show_file_dialog(FileDialogRequest request, FileDialogAnswer answer) = 0;
 };
 
 // A copyable handle of the running application, usable from any thread
@@ -66,6 +72,15 @@ class ApplicationHandle {
   template <class T>
   std::shared_ptr<T> try_state() const {
     return core_->states().template get<T>();
+  }
+
+  // Runs `task` on a worker of the application's task pool and returns at
+  // once; false, with `task` not run, when there is no pool.
+  bool spawn_task(std::function<void()> task) const {
+    auto pool = try_state<TaskPool>();
+    if (!pool) return false;
+    pool->spawn(std::move(task));
+    return true;
   }
 
   ApplicationCore& core() const { return *core_; }

@@ -26,6 +26,9 @@ class CommandReply {
   void expect_answer(const std::string& command) const;
 
   void resolve(const nlohmann::json& value) const;
+  // Resolves with a value already written as JSON text by the shell, for
+  // answers too large to hold as a value tree (file contents).
+  void resolve_json_text(const std::string& value_json) const;
   void reject(const std::string& message) const;
   bool answered() const;
 

@@ -16,9 +16,12 @@ struct CommandReply::State {
   // Sends {"<member>": value}, written out directly rather than built as an
   // object around a copy of the value, which may be large.
   void answer(std::string_view member, const nlohmann::json& value) {
-    if (answered.exchange(true)) return;
     std::string envelope = "{\"";
     envelope.append(member).append("\":").append(to_json_text(value)).append("}");
+    answer_text(std::move(envelope));
+  }
+  void answer_text(std::string envelope) {
+    if (answered.exchange(true)) return;
     send(std::move(envelope));
   }
 
@@ -44,6 +47,10 @@ void CommandReply::expect_answer(const std::string& command) const {
 
 void CommandReply::resolve(const nlohmann::json& value) const {
   state_->answer("ok", value);
+}
+
+void CommandReply::resolve_json_text(const std::string& value_json) const {
+  state_->answer_text(R"({"ok":)" + value_json + "}");
 }
 
 void CommandReply::reject(const std::string& message) const {

@@ -30,6 +30,8 @@ Result<std::unique_ptr<Runtime>> Runtime::start(const AppParts& parts, const App
   runtime->tasks_ = TaskPool::start(std::max(4u, std::thread::hardware_concurrency()));
   if (!runtime->tasks_) return make_error("cannot start the task pool");
   runtime->events_ = std::make_shared<EventHub>(std::move(post_script));
+  // Handlers reach the pool through the application, knowing no platform.
+  states.manage(runtime->tasks_);
   runtime->resources_ = std::make_shared<ResourceTable>();
   states.manage(runtime->resources_);
   states.manage(std::make_shared<FileScope>());

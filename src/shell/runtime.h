@@ -24,8 +24,8 @@ namespace sorn::shell {
 class Runtime {
  public:
   // `post_script` posts a script to a web view's current page from any
-  // thread. The resource table and the file scope are put into `states`,
-  // where plug-ins find them.
+  // thread. The task pool, the resource table and the file scope are put
+  // into `states`, where handlers and plug-ins find them.
   static Result<std::unique_ptr<Runtime>> start(const AppParts& parts, const AppContext& context,
                                                 StateRegistry& states,
                                                 EventHub::ScriptPoster post_script);

@@ -1,7 +1,9 @@
 #pragma once
 // A running application without a platform.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,28 @@ class FakeAppCore final : public shell::ApplicationCore,
     interface_origins.push_back(shell::serialize_url(url));
   }
 
+  // The dialog double: records each request, then hands it to
+  // `file_dialog`, which answers as the test wants (by default it drops the
+  // answer uncalled, as a dialog that cannot be shown does).
+  void show_file_dialog(shell::FileDialogRequest request, shell::FileDialogAnswer answer) override {
+    {
+      std::lock_guard lock(dialog_mutex);
+      dialog_requests.push_back(request);
+    }
+    if (file_dialog) file_dialog(std::move(request), std::move(answer));
+  }
+  std::vector<shell::FileDialogRequest> file_dialog_requests() {
+    std::lock_guard lock(dialog_mutex);
+    return dialog_requests;
+  }
+  std::function<void(shell::FileDialogRequest, shell::FileDialogAnswer)> file_dialog;
+
   std::vector<std::string> opened_urls;
   std::vector<std::string> interface_origins;
+
+ private:
+  std::mutex dialog_mutex;
+  std::vector<shell::FileDialogRequest> dialog_requests;
 };
 
 }  // namespace sorn::test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "shell/gtk/gtk_file_dialog.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/wk_app_scheme.h"
@@ -130,6 +131,10 @@ Result<void> GtkApp::open_with_default_handler(const std::string& url) {
     return make_error(error ? error->message : "unknown error");
   }
   return {};
+}
+
+void GtkApp::show_file_dialog(FileDialogRequest request, FileDialogAnswer answer) {
+  gtk::show_file_dialog(std::move(request), std::move(answer));
 }
 
 void GtkApp::open_page_interface_to(const Url& url) {

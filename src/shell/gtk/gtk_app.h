@@ -42,6 +42,7 @@ class GtkApp final : public ApplicationCore, public std::enable_shared_from_this
                                      NewWindowHandler new_window_handler) override;
   Result<void> open_with_default_handler(const std::string& url) override;  // any thread
   void open_page_interface_to(const Url& url) override;                      // any thread
+  void show_file_dialog(FileDialogRequest request, FileDialogAnswer answer) override;  // any thread
 
   ApplicationHandle handle() { return ApplicationHandle(shared_from_this()); }
   Runtime& runtime() { return *runtime_; }

@@ -1,5 +1,8 @@
 #pragma once
-// The child-process and URL-opening plug-in.
+// The child-process and URL-opening plug-in. `open` {path} hands an http,
+// https, mailto or tel URL to the system's default handler and answers
+// null; any other URL is refused. `execute` runs no program: no scope names
+// one, so every call is refused.
 
 #include <functional>
 #include <string>
@@ -19,6 +22,10 @@ class UrlOpener {
  private:
   OpenFunction open_;
 };
+
+// The URL in the form handed to the system when its scheme is one that
+// `open` opens; a refusal that names the URL otherwise.
+Result<std::string> openable_url(const std::string& text);
 
 Plugin shell_init();
 

@@ -1,19 +1,21 @@
-// Page interface of the file-system plug-in.
+// Page interface of the file-system plug-in. Contents cross the channel as
+// arrays of byte values; readFile gives them back as a Uint8Array.
 (function () {
   'use strict';
   const host = window.__SORN__;
   if (!host) return;
   const call = (command, args) => host.core.invoke('plugin:fs|' + command, args);
+  const bytes = (data) => Array.from(data);
   host.fs = Object.freeze({
-    copyFile: (fromPath, toPath, options) => call('copy_file', { fromPath, toPath, options }),
-    exists: (path, options) => call('exists', { path, options }),
+    copyFile: (fromPath, toPath) => call('copy_file', { fromPath, toPath }),
+    exists: (path) => call('exists', { path }),
     mkdir: (path, options) => call('mkdir', { path, options }),
     open: (path, options) => call('open', { path, options }),
-    readDir: (path, options) => call('read_dir', { path, options }),
-    readFile: (path, options) => call('read_file', { path, options }),
+    readDir: (path) => call('read_dir', { path }),
+    readFile: (path) => call('read_file', { path }).then((data) => Uint8Array.from(data)),
     remove: (path, options) => call('remove', { path, options }),
-    rename: (oldPath, newPath, options) => call('rename', { oldPath, newPath, options }),
-    write: (rid, data) => call('write', { rid, data: Array.from(data) }),
-    writeFile: (path, data, options) => call('write_file', { path, data: Array.from(data), options }),
+    rename: (oldPath, newPath) => call('rename', { oldPath, newPath }),
+    write: (rid, data) => call('write', { rid, data: bytes(data) }),
+    writeFile: (path, data, options) => call('write_file', { path, data: bytes(data), options }),
   });
 })();
