@@ -149,4 +149,15 @@ void BM_Route_EventListenFromBackendPage(benchmark::State& state) {
 }
 BENCHMARK(BM_Route_EventListenFromBackendPage);
 
+// An event that nobody listens to, as a backend page emits it: the channel
+// and the hub and nothing else, the case bench/run times end to end.
+void BM_Route_EventEmitFromBackendPage(benchmark::State& state) {
+  RouterSetup setup;
+  setup.route(state,
+              message("plugin:event|emit",
+                      {{"event", "bench-ping"}, {"payload", {{"seq", 7}, {"text", "hello"}}}}),
+              caller_at("http://127.0.0.1:5001/", false), R"({"ok":null})");
+}
+BENCHMARK(BM_Route_EventEmitFromBackendPage);
+
 }  // namespace

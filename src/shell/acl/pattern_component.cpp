@@ -90,6 +90,21 @@ std::optional<Component::GroupValues> Component::exec(std::string_view input) co
   return values;
 }
 
+bool Component::test(std::string_view input) const {
+  // Every page command from a remote page tests eight components, so the
+  // test keeps one match block per thread instead of allocating one per
+  // call. With room for the whole match only, PCRE2 answers 0 for a match
+  // whose groups did not fit, and a negative code for no match.
+  struct MatchData {
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    ~MatchData() { pcre2_match_data_free(data); }
+  };
+  thread_local const MatchData match;
+  if (!match.data) return exec(input).has_value();
+  return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(), 0, 0,
+                     match.data, nullptr) >= 0;
+}
+
 bool matches_special_scheme(const Component& protocol) {
   for (const char* scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
     if (protocol.test(scheme)) return true;
