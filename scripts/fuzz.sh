@@ -25,22 +25,7 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 
-# libFuzzer comes with Debian's clang; the rest of the build's packages come
-# from the project's install script.
-install_fuzz_deps() {
-  scripts/install-deps.sh
-  local missing=() package
-  for package in clang libclang-rt-14-dev llvm-14; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  local as_root=()
-  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-}
+source scripts/sanitize.sh  # for install_clang
 
 build_fuzzers() {
   local launcher=()
@@ -94,7 +79,8 @@ run_fuzzers() {
   [[ $failed -eq 0 ]]
 }
 
-install_fuzz_deps
+scripts/install-deps.sh
+install_clang
 build_fuzzers
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

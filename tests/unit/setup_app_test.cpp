@@ -39,6 +39,10 @@ class SetupApp : public testing::Test {
     settings.backend_started = &started;
   }
 
+  ~SetupApp() override {
+    if (core->last_window) core->last_window->drop_listeners();
+  }
+
   test::RecordingWindow& window() { return *core->last_window; }
 
   // Calls the listener registered for `event`.
