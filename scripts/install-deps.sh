@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth desktop-file-utils python3
   chromium
+  # The Windows form: cross compilers, Wine to run its tests, and what builds
+  # its libraries from Debian's source packages (scripts/windows-deps.sh).
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
 missing=()

@@ -10,8 +10,9 @@
 
 namespace sorn::backend {
 
-// The program's only lock: the backend child stored by the latest successful
-// start, if any. Callable from any thread.
+// The backend child stored by the latest successful start, if any, behind
+// the `backend_process` lock (the program's other lock is `start_outcome`'s,
+// in start_triggers.h). Callable from any thread.
 class BackendProcess {
  public:
   // Keeps `child`. An earlier backend is released, not stopped.

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "backend/quoted_path.h"
 #include "os/files.h"
 #include "os/utf8.h"
+#include "shell/acl/url.h"
 
 namespace sorn::backend {
 namespace {
@@ -68,6 +70,13 @@ bool is_error_report(std::string_view content) { return content.starts_with("ERR
 std::string url_from_content(std::string_view content) {
   if (auto line = find_url_line(split_lines(content))) return extract_url(*line);
   return std::string(trim_white_space(content));
+}
+
+Result<void> check_backend_url(std::string_view url) {
+  auto parsed = shell::parse_url(url);
+  if (parsed && (parsed->protocol == "http" || parsed->protocol == "https")) return {};
+  return make_error("Backend reported an address that is not an http or https URL: " +
+                    quoted_form(url));
 }
 
 Result<std::string> read_ready_file(const std::filesystem::path& path) {

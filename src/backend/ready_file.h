@@ -35,6 +35,12 @@ bool is_error_report(std::string_view content);
 // content, with white space removed at both ends.
 std::string url_from_content(std::string_view content);
 
+// Succeeds when `url` parses as an absolute http or https URL, the only
+// addresses the main window may be sent to; else fails with "Backend
+// reported an address that is not an http or https URL: " and the quoted
+// text. The ready file's folder may be shared, so its text is not trusted.
+Result<void> check_backend_url(std::string_view url);
+
 // Reads the whole ready file as UTF-8 text. Fails with the reason alone
 // ("not a regular file", "larger than 64 KiB", "stream did not contain
 // valid UTF-8", ...).

@@ -34,14 +34,16 @@ Result<void> setup_app(shell::ApplicationHandle& app, const SetupSettings& setti
       });
   (void)main_window.listen(
       "frontend-ready", [window = main_window, started = settings.backend_started,
+                         outcome = settings.start_outcome,
                          supervisor = settings.supervisor](shell::EventMessage message) {
-        backend::on_frontend_ready(window, std::move(message), *started, supervisor);
+        backend::on_frontend_ready(window, std::move(message), *started, *outcome, supervisor);
       });
 
   start_program_thread(settings.start_thread, [window = main_window,
                                                started = settings.backend_started,
+                                               outcome = settings.start_outcome,
                                                supervisor = settings.supervisor] {
-    backend::frontend_ready_fallback_thread(window, *started, supervisor);
+    backend::frontend_ready_fallback_thread(window, *started, *outcome, supervisor);
   });
   return {};
 }

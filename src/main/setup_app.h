@@ -19,6 +19,7 @@ struct SetupSettings {
   UserAgentSettings user_agent;
   backend::SupervisorSettings supervisor;
   std::atomic<bool>* backend_started = &backend::backend_started;
+  backend::StartOutcome* start_outcome = &backend::start_outcome;
 };
 
 // The set-up hook: runs once on the main thread when the event loop is

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct Command {
 // neither signalled nor waited for.
 struct ChildProcess {
   std::int64_t id = -1;
+  // The system's handle of the process where the system hands one out
+  // (Windows); closed when the last copy of the record is gone.
+  std::shared_ptr<void> handle = nullptr;
 };
 
 struct StartFailure {
@@ -38,7 +42,8 @@ struct StartFailure {
 };
 
 // Starts `command` with inherited standard streams, as the leader of a
-// process group of its own where the system has process groups.
+// process group of its own on POSIX; on Windows with no creation flags of
+// its own, a bare program name found by Windows' own search.
 std::variant<ChildProcess, StartFailure> spawn(const Command& command);
 
 // Runs `command` with no standard input and its output captured, and waits
@@ -52,6 +57,7 @@ Result<std::optional<std::uint32_t>> try_wait(const ChildProcess& child);
 
 // Ends the child at once, with whatever else runs in its process group;
 // where the system has no process groups, the child alone with exit code 1.
+// A child that has already ended counts as ended.
 Result<void> terminate(const ChildProcess& child);
 
 // Waits without a time limit until the child has ended.

@@ -2,11 +2,13 @@
 // Fixtures of the backend supervisor's tests: small executables that stand
 // in for the backend, and a program folder with shortened timings.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +26,7 @@ using namespace sorn::test;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+#ifndef _WIN32
 // A shell script of more than 1024 bytes, executable, so it passes as a
 // shipped backend.
 inline void write_backend_script(const fs::path& path, const std::string& body,
@@ -32,6 +35,8 @@ inline void write_backend_script(const fs::path& path, const std::string& body,
   script += "# " + std::string(1100, '-') + "\n";
   write_file(path, script, fs::perms::owner_all);
 }
+
+#endif
 
 // A program folder inside `root`: the running program is root/app/sorn and
 // the temporary folder root/tmp. Timings are shortened.
@@ -47,6 +52,7 @@ inline SupervisorSettings settings_for(const fs::path& root) {
   return settings;
 }
 
+#ifndef _WIN32
 // Whether a child of this process is still running (it is not reaped).
 inline bool child_running(pid_t pid) {
   int status;
@@ -64,5 +70,6 @@ inline pid_t wait_for_pid_file(const fs::path& path) {
   for (int i = 0; i < 1000 && read_file(path).empty(); ++i) std::this_thread::sleep_for(5ms);
   return static_cast<pid_t>(std::stoi(read_file(path)));
 }
+#endif
 
 }  // namespace sorn::backend::test

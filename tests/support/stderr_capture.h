@@ -1,10 +1,15 @@
 #pragma once
 // Captures what the code under test writes to standard error.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,9 +21,24 @@ namespace sorn::test {
 
 using namespace std::chrono_literals;
 
-// Sends everything written to descriptor 2 into a file while it lives.
+// Sends everything written to standard error into a file while it lives.
 class StderrCapture {
  public:
+#ifdef _WIN32
+  StderrCapture() {
+    path_ = fs::temp_directory_path() / ("sorn-stderr-" + std::to_string(std::random_device()()));
+    file_ = ::CreateFileW(path_.c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          CREATE_ALWAYS, 0, nullptr);
+    saved_ = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, file_);
+  }
+  ~StderrCapture() {
+    ::SetStdHandle(STD_ERROR_HANDLE, saved_);
+    ::CloseHandle(file_);
+    fs::remove(path_);
+  }
+#else
   StderrCapture() {
     std::string pattern = (fs::temp_directory_path() / "sorn-stderr-XXXXXX").string();
     int fd = ::mkstemp(pattern.data());
@@ -34,6 +54,7 @@ class StderrCapture {
     ::close(saved_);
     fs::remove(path_);
   }
+#endif
 
   std::string text() const { return read_file(path_); }
 
@@ -57,7 +78,12 @@ class StderrCapture {
 
  private:
   fs::path path_;
+#ifdef _WIN32
+  HANDLE file_;
+  HANDLE saved_;
+#else
   int saved_;
+#endif
 };
 
 }  // namespace sorn::test

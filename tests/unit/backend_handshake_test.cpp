@@ -73,7 +73,9 @@ void make_content(const fs::path& path, const std::string& content) { write_file
 
 class HandshakeFindsFile : public Handshake, public testing::WithParamInterface<FoundCase> {};
 
-// A file left from an earlier run is taken by the first poll, before any pause.
+// A file that is there when the wait begins is taken by the first poll,
+// before any pause. (start_backend removes a file left by an earlier run
+// before it starts the backend, so only the new backend's file counts.)
 TEST_P(HandshakeFindsFile, AtTheFirstPoll) {
   const FoundCase& c = GetParam();
   c.make_file(ready_file);
@@ -97,6 +99,7 @@ TEST_P(HandshakeFindsFile, AtTheFirstPoll) {
 }
 
 const std::string found = "Ready file found! Attempting to read...";
+const std::string not_web_url = "Backend reported an address that is not an http or https URL: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandshakeFindsFile,
@@ -107,8 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {found, "Backend ready file found with URL: http://127.0.0.1:5001/"},
                   false},
-        FoundCase{"empty_file", [](auto& p) { make_content(p, ""); }, "", true,
-                  {found, "Backend ready file found with URL: "}, false},
+        FoundCase{"exactly_64_kib",
+                  [](auto& p) { make_content(p, "http://x.test/" + std::string(65536 - 14, ' ')); },
+                  "http://x.test/",
+                  true,
+                  {found, "Backend ready file found with URL: http://x.test/"},
+                  false},
+        FoundCase{"just_over_64_kib",
+                  [](auto& p) { make_content(p, "http://x.test/" + std::string(65537 - 14, ' ')); },
+                  "Failed to read ready file: larger than 64 KiB", false, {found}, true},
+        // Not a web address: refused, and the file goes as after any answer.
+        FoundCase{"empty_file", [](auto& p) { make_content(p, ""); },
+                  not_web_url + "\"\"", false, {found}, false},
+        FoundCase{"javascript_url", [](auto& p) { make_content(p, "javascript:alert(1)\n"); },
+                  not_web_url + "\"javascript:alert(1)\"", false, {found}, false},
+        FoundCase{"no_url_at_all", [](auto& p) { make_content(p, "hello world"); },
+                  not_web_url + "\"hello world\"", false, {found}, false},
+        FoundCase{"file_url", [](auto& p) { make_content(p, "file:///etc/passwd"); },
+                  not_web_url + "\"file:///etc/passwd\"", false, {found}, false},
+        FoundCase{"http_without_host", [](auto& p) { make_content(p, "ready at http://\n"); },
+                  not_web_url + "\"http://\"", false, {found}, false},
         FoundCase{"error_report", [](auto& p) { make_content(p, "ERROR: port in use\n"); },
                   "ERROR: port in use\n", false,
                   {found, "Backend startup failed with error: ERROR: port in use", ""}, false},
@@ -146,18 +167,29 @@ TEST_F(Handshake, BackendThatExitsEarlyIsReportedWithItsExitCode) {
   EXPECT_TRUE(window->emitted().empty());
 }
 
+TEST(WaitedSeconds, CountsWholeSecondsOfThePauses) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(waited_seconds(10, milliseconds(500)), 5);
+  EXPECT_EQ(waited_seconds(120, milliseconds(500)), 60);
+  EXPECT_EQ(waited_seconds(10, milliseconds(100)), 1);
+  EXPECT_EQ(waited_seconds(10, milliseconds(5)), 0);
+  EXPECT_EQ(waited_seconds(0, milliseconds(500)), 0);
+}
+
 TEST_F(Handshake, BackendThatNeverWritesTimesOutAndKeepsRunning) {
+  // Pauses long enough that the progress lines name whole seconds.
+  settings.poll_pause = std::chrono::milliseconds(100);
   auto child = start_child("exec sleep 30");
 
   auto result = wait(child);
 
   EXPECT_EQ(result.error(),
-            "Backend failed to start within timeout (60 seconds). Ready file not found at: " +
+            "Backend failed to start within timeout (2 seconds). Ready file not found at: " +
                 quoted_ready_file());
   EXPECT_EQ(lines_after_start(),
             (std::vector<std::string>{
-                "Still waiting for backend... (5 seconds)",
-                "Still waiting for backend... (10 seconds)",
+                "Still waiting for backend... (1 seconds)",
+                "Still waiting for backend... (2 seconds)",
                 "Timeout reached. Final check for ready file at: " + quoted_ready_file(),
                 "Backend process is still running - it may have started but ready file wasn't "
                 "created at expected path"}));
@@ -202,7 +234,7 @@ TEST_F(Handshake, FinalCheckTakesErrorReportsAndLooksPastUnreadableFiles) {
   write_file(ready_file, "http://x.test/");
   ASSERT_EQ(::chown(ready_file.c_str(), 65534, 65534), 0) << "tests run as root";
   EXPECT_EQ(wait(start_child("exec sleep 30")).error(),
-            "Backend failed to start within timeout (60 seconds). Ready file not found at: " +
+            "Backend failed to start within timeout (0 seconds). Ready file not found at: " +
                 quoted_ready_file());
   EXPECT_TRUE(fs::exists(ready_file));
 
@@ -222,6 +254,65 @@ TEST_F(Handshake, FinalCheckTakesErrorReportsAndLooksPastUnreadableFiles) {
                 "created at expected path"}));
   EXPECT_FALSE(backend_process.holds_child());
 }
+
+// Stands for the time-out text, which names the test's own ready file.
+const std::string timed_out = "<timed out>";
+
+struct FinalCase {
+  const char* name;
+  std::string content;
+  std::string result;  // the URL, or the error text
+  bool ok;
+  std::vector<std::string> lines;  // after the final check's first two
+  bool file_left;
+};
+
+class FinalCheck : public Handshake, public testing::WithParamInterface<FinalCase> {};
+
+// With no polls at all the wait goes straight to its final check.
+TEST_P(FinalCheck, JudgesTheFileAsTheLoopDoes) {
+  const FinalCase& c = GetParam();
+  settings.polls = 0;
+  write_file(ready_file, c.content);
+
+  auto result = wait(start_child("exec sleep 30", c.ok));
+
+  ASSERT_EQ(result.ok(), c.ok) << (c.ok ? "" : result.error());
+  std::string expected_result =
+      c.result == timed_out ? "Backend failed to start within timeout (0 seconds). Ready file "
+                              "not found at: " + quoted_ready_file()
+                            : c.result;
+  EXPECT_EQ(c.ok ? *result : result.error(), expected_result);
+  std::vector<std::string> expected{
+      "Timeout reached. Final check for ready file at: " + quoted_ready_file(),
+      "Ready file found in final check!"};
+  expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  EXPECT_EQ(lines_after_start(), expected);
+  EXPECT_EQ(fs::exists(ready_file), c.file_left);
+  EXPECT_EQ(backend_process.holds_child(), c.ok);
+  EXPECT_EQ(window->emitted().size(), c.ok ? 1u : 0u);
+}
+
+const std::string still_running =
+    "Backend process is still running - it may have started but ready file wasn't created at "
+    "expected path";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalCheck,
+    testing::Values(
+        FinalCase{"exactly_64_kib", "http://x.test/" + std::string(65536 - 14, ' '),
+                  "http://x.test/", true,
+                  {"File content: http://x.test/" + std::string(65536 - 14, ' ')}, false},
+        // Unreadable: the final exit check decides, and the file stays.
+        FinalCase{"just_over_64_kib", "http://x.test/" + std::string(65537 - 14, ' '),
+                  timed_out, false,
+                  {"Failed to read ready file: larger than 64 KiB", still_running}, true},
+        FinalCase{"javascript_url", "javascript:alert(1)",
+                  not_web_url + "\"javascript:alert(1)\"", false,
+                  {"File content: javascript:alert(1)"}, false},
+        FinalCase{"no_url_at_all", "hello world", not_web_url + "\"hello world\"", false,
+                  {"File content: hello world"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Handshake, FinalCheckTakesAUrl) {
   settings.polls = 0;

@@ -7,6 +7,7 @@
 #include "backend/launch.h"
 #include "backend/start_backend.h"
 #include "support/backend_fixtures.h"
+#include "support/forked_child.h"
 
 namespace sorn::backend {
 namespace {
@@ -171,6 +172,57 @@ TEST_F(StartBackend, FailedStartsGiveTheHintOnlyForMissingFiles) {
     EXPECT_EQ(start().error(), c.expected) << c.name;
   }
   EXPECT_TRUE(window->emitted().empty());
+}
+
+// A ready file left by an earlier run is removed before the backend starts,
+// so neither its address nor its error report is taken for the new
+// backend's answer. The backend here answers only after a pause, long after
+// the first poll.
+TEST_F(StartBackend, ALeftoverReadyFileIsRemovedBeforeTheStart) {
+  for (const char* leftover : {"http://stale.test/\n", "ERROR: stale report\n"}) {
+    write_file(ready_file, leftover);
+    write_backend_script(app / "Sorn.exe",
+                         "sleep 0.2\nprintf 'http://127.0.0.1:5001/' > \"$KAVO_READY_FILE.part\"\n"
+                         "mv \"$KAVO_READY_FILE.part\" \"$KAVO_READY_FILE\"\nexec sleep 30");
+
+    auto url = start();
+
+    ASSERT_TRUE(url) << leftover << url.error();
+    EXPECT_EQ(*url, "http://127.0.0.1:5001/");
+    stop_backend();
+  }
+}
+
+TEST_F(StartBackend, ALeftoverThatCannotBeRemovedFailsTheStart) {
+  write_backend_script(app / "Sorn.exe", recording_backend(record));
+  fs::create_directories(ready_file);
+
+  EXPECT_EQ(start().error(), "Failed to remove leftover ready file \"" + ready_file.string() +
+                                 "\": Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(record)) << "the backend was started";
+  EXPECT_EQ(stderr_capture.lines(), (std::vector<std::string>{"Found bundled backend exe: \"" +
+                                                               (app / "Sorn.exe").string() + "\""}));
+}
+
+// Another user's file in a shared temporary folder, which this user may not
+// remove.
+TEST_F(StartBackend, ALeftoverOfAnotherUserFailsTheStart) {
+  ASSERT_EQ(::geteuid(), 0u) << "tests run as root, to make a file of another user";
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir.path() / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  write_backend_script(app / "Sorn.exe", recording_backend(record));
+  write_file(ready_file, "http://evil.test/");  // root's
+
+  std::string text = text_from_forked_child([&]() -> std::string {
+    if (!become_unprivileged_user()) return "could not give up root";
+    auto url = start();
+    return url ? "started at " + *url : url.error();
+  });
+
+  EXPECT_EQ(text, "Failed to remove leftover ready file \"" + ready_file.string() +
+                      "\": Operation not permitted (os error 1)");
+  EXPECT_FALSE(fs::exists(record)) << "the backend was started";
+  EXPECT_TRUE(fs::exists(ready_file));
 }
 
 TEST(StartFailureText, SystemTextsThatNameMissingComponents) {

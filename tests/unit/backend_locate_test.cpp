@@ -15,13 +15,15 @@ TEST(IsUsableBackendExe, NeedsMoreThan1024Bytes) {
   write_file(dir.path() / "small", std::string(1024, 'x'));
   write_file(dir.path() / "large", std::string(1025, 'x'));
   fs::create_directories(dir.path() / "Sorn.exe");
-  fs::create_symlink(dir.path() / "large", dir.path() / "link");
 
   EXPECT_FALSE(is_usable_backend_exe(dir.path() / "small"));
   EXPECT_TRUE(is_usable_backend_exe(dir.path() / "large"));
   EXPECT_FALSE(is_usable_backend_exe(dir.path() / "Sorn.exe")) << "a folder";
   EXPECT_FALSE(is_usable_backend_exe(dir.path() / "missing"));
+#ifndef _WIN32  // Windows links need a privilege
+  fs::create_symlink(dir.path() / "large", dir.path() / "link");
   EXPECT_TRUE(is_usable_backend_exe(dir.path() / "link"));
+#endif
 }
 
 TEST(FindBackendExe, TriesTheThreePlacesInOrder) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/backend_fixtures.h"
 
 namespace sorn::backend {
@@ -90,6 +92,50 @@ TEST_F(BackendProcessTest, EveryCloseRequestStopsAndNoOtherEventDoes) {
   stop_backend_on_close(window, shell::WindowEvent{Kind::CloseRequested});
   EXPECT_TRUE(was_stopped(next));
   stop_backend_on_close(window, shell::WindowEvent{Kind::CloseRequested});
+}
+
+// The state letter of a process in /proc, '-' once it is gone.
+char process_state(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(file, text)) return '-';
+  return text.at(text.rfind(')') + 2);
+}
+
+bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (char state = process_state(pid); state != '-' && state != 'Z'; state = process_state(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A backend that hands its work to a child of its own, whose first process
+// then ends or stays: stopping the backend ends that child too.
+TEST_F(BackendProcessTest, StopEndsWhatTheBackendStarted) {
+  TempDir dir;
+  for (const char* first_process : {"exit 0", "exec sleep 30"}) {
+    fs::path pid_file = dir.path() / "grandchild.pid";
+    fs::remove(pid_file);
+    os::Command command;
+    command.program = "/bin/sh";
+    command.args = {"-c", "sleep 30 & echo $! > '" + pid_file.string() + ".part' && mv '" +
+                              pid_file.string() + ".part' '" + pid_file.string() + "'\n" +
+                              first_process};
+    auto child = std::get<os::ChildProcess>(os::spawn(command));
+    pid_t grandchild = wait_for_pid_file(pid_file);
+    if (first_process == std::string("exit 0")) {
+      ASSERT_TRUE(ends_within(pid_of(child), 10s)) << "the first process did not exit";
+    }
+    backend_process.store(child);
+
+    stop_backend();
+
+    EXPECT_TRUE(was_stopped(child)) << first_process;
+    EXPECT_TRUE(ends_within(grandchild, 10s)) << first_process << ": the backend's child outlived it";
+    ::kill(grandchild, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -22,9 +22,12 @@ TEST(QuotedForm, EscapesQuotesBackslashesAndControls) {
   }
 }
 
+// POSIX paths are bytes; the Windows form's case is an unpaired surrogate.
+#ifndef _WIN32
 TEST(QuotedPath, ReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(quoted_path("/tmp/a\xff" "b"), "\"/tmp/a\uFFFDb\"");
 }
+#endif
 
 }  // namespace
 }  // namespace sorn::backend

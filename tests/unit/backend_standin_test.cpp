@@ -113,6 +113,9 @@ TEST_F(Standin, MisbehavesOnRequest) {
   for (const Case& c : std::vector<Case>{
            {{{"STANDIN_EXIT_EARLY", "7"}}, "Backend process exited with status: ExitStatus(ExitStatus(7))"},
            {{{"STANDIN_ERROR", "no library"}}, "ERROR: no library\n"},
+           {{{"STANDIN_READY_TEXT", "javascript:alert(1)"}},
+            "Backend reported an address that is not an http or https URL: \"javascript:alert(1)\""},
+           {{{"STANDIN_READY_PADDING", "65536"}}, "Failed to read ready file: larger than 64 KiB"},
        }) {
     EXPECT_EQ(run(c.env).error(), c.error);
     end_backend();
@@ -126,8 +129,38 @@ TEST_F(Standin, DelaysOrNeverWrites) {
 
   settings.polls = 300;
   EXPECT_TRUE(run({{"STANDIN_NEVER_WRITE", "1"}}).error().starts_with("Backend failed to start"));
-  // It did start and serve; it only kept quiet.
-  EXPECT_NE(http_get(port).find("Kavo stand-in"), std::string::npos);
+  // It did start and serve; it only kept quiet. On a busy machine the wait
+  // may end before the interpreter has even bound its port.
+  std::string page;
+  for (auto deadline = std::chrono::steady_clock::now() + 30s;
+       page.empty() && std::chrono::steady_clock::now() < deadline;) {
+    page = http_get(port);
+    if (page.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(page.find("Kavo stand-in"), std::string::npos);
+}
+
+// The process named in the stand-in's "serving from process" line.
+pid_t serving_process(const std::string& captured) {
+  const std::string marker = "standin: serving from process ";
+  size_t at = captured.rfind(marker);
+  return at == std::string::npos ? 0 : std::stoi(captured.substr(at + marker.size()));
+}
+
+TEST_F(Standin, ServesFromAForkedChildOnRequest) {
+  for (const char* mode : {"exit", "stay"}) {
+    port = free_port();
+    auto url = run({{"STANDIN_FORK", mode}});
+    ASSERT_TRUE(url) << url.error();
+    EXPECT_NE(http_get(port).find("Kavo stand-in"), std::string::npos) << mode;
+    pid_t server = serving_process(stderr_capture.text());
+    ASSERT_GT(server, 0) << stderr_capture.text();
+
+    end_backend();  // the whole process group
+
+    EXPECT_EQ(http_get(port), "") << mode << ": the forked child still serves";
+    ::kill(server, SIGKILL);
+  }
 }
 
 }  // namespace

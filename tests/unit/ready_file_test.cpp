@@ -1,10 +1,17 @@
 #include "backend/ready_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <cctype>
 
 #include "support/backend_fixtures.h"
+#ifndef _WIN32
+#include "support/forked_child.h"
+#endif
 
 namespace sorn::backend {
 namespace {
@@ -57,6 +64,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF" "ERROR: x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BackendUrlCase {
+  std::string url;
+  bool accepted;
+};
+
+class BackendUrl : public testing::TestWithParam<BackendUrlCase> {};
+
+// Only a web address may reach the main window: a javascript: address would
+// run inside the app page, and text that is no address would leave the
+// loading page waiting for ever.
+TEST_P(BackendUrl, OnlyAbsoluteHttpOrHttps) {
+  const BackendUrlCase& c = GetParam();
+  auto checked = check_backend_url(c.url);
+  if (c.accepted) {
+    EXPECT_TRUE(checked) << checked.error();
+  } else {
+    EXPECT_EQ(checked.error(),
+              "Backend reported an address that is not an http or https URL: \"" + c.url + "\"");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackendUrl,
+    testing::Values(BackendUrlCase{"http://127.0.0.1:5001/", true},
+                    BackendUrlCase{"https://example.test/x?y#z", true},
+                    BackendUrlCase{"HTTP://LOCALHOST:5001", true},
+                    // Words after the address on its line stay part of it.
+                    BackendUrlCase{"http://127.0.0.1:5001/ is ready", true},
+                    BackendUrlCase{"javascript:alert(1)", false},
+                    BackendUrlCase{"hello world", false},
+                    BackendUrlCase{"", false},
+                    BackendUrlCase{"file:///etc/passwd", false},
+                    BackendUrlCase{"http://", false},
+                    BackendUrlCase{"https://exa mple.test/", false},
+                    BackendUrlCase{"data:text/html,<script>alert(1)</script>", false},
+                    BackendUrlCase{"ftp://127.0.0.1/", false},
+                    BackendUrlCase{"127.0.0.1:5001", false},
+                    // A scheme of its own, not a host and port.
+                    BackendUrlCase{"localhost:5001", false},
+                    BackendUrlCase{"/relative/path", false}),
+    [](const auto& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (char c : info.param.url) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
 TEST(FindUrlLine, AnswersNothingWithoutMarker) {
   EXPECT_EQ(find_url_line(split_lines("a\nftp://b\nhttp:/c\n")), std::nullopt);
   EXPECT_EQ(find_url_line(split_lines("a\nx https://b \n")), "x https://b ");
@@ -85,6 +138,35 @@ TEST_F(ReadyFileRead, RefusesInvalidUtf8) {
   EXPECT_EQ(read_ready_file(file).error(), "stream did not contain valid UTF-8");
 }
 
+TEST_F(ReadyFileRead, RefusesAFolder) {
+  std::filesystem::create_directory(file);
+  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
+}
+
+TEST_F(ReadyFileRead, TakesUpTo64KiB) {
+  struct Case {
+    std::uint64_t size;
+    bool read;
+  };
+  for (const Case& c : std::vector<Case>{{ready_file_max_bytes, true},
+                                         {ready_file_max_bytes + 1, false}}) {
+    std::string content = "http://x.test/";
+    content.resize(c.size, ' ');
+    write_file(file, content);
+    auto read = read_ready_file(file);
+    if (c.read) {
+      ASSERT_TRUE(read) << read.error();
+      EXPECT_EQ(read->size(), c.size);
+    } else {
+      ASSERT_FALSE(read) << c.size << " bytes were read";
+      EXPECT_EQ(read.error(), "larger than 64 KiB");
+    }
+  }
+}
+
+// Links, FIFOs, owners and the system's texts in their POSIX form; the Windows
+// form has its own cases.
+#ifndef _WIN32
 TEST_F(ReadyFileRead, RefusesALinkEvenToAnOwnFile) {
   write_file(dir.path() / "target", "http://x.test/");
   std::filesystem::create_symlink(dir.path() / "target", file);
@@ -96,20 +178,48 @@ TEST_F(ReadyFileRead, RefusesAFifoWithoutBlocking) {
   EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
 }
 
-TEST_F(ReadyFileRead, RefusesAFolder) {
-  std::filesystem::create_directory(file);
-  EXPECT_EQ(read_ready_file(file).error(), "not a regular file");
-}
-
 TEST_F(ReadyFileRead, RefusesAFileOfAnotherUser) {
   write_file(file, "http://evil.test/");
   if (::chown(file.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to chown";
   EXPECT_EQ(read_ready_file(file).error(), "owned by another user");
 }
 
+// The common case on a shared temporary folder: another user's file that
+// this user may not even open is named for its owner, not for the refusal.
+TEST_F(ReadyFileRead, NamesTheOwnerOfAFileThisUserMayNotOpen) {
+  ASSERT_EQ(::geteuid(), 0u) << "tests run as root, to make a file of another user";
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all |
+                                               std::filesystem::perms::sticky_bit);
+  write_file(file, "http://evil.test/");  // root's, mode 0600
+
+  std::string text = test::text_from_forked_child([&]() -> std::string {
+    if (!test::become_unprivileged_user()) return "could not give up root";
+    auto content = read_ready_file(file);
+    return content ? "read: " + *content : content.error();
+  });
+
+  EXPECT_EQ(text, "owned by another user");
+}
+
+// A huge file is refused after its first 64 KiB or so, not read whole: with
+// the address space bounded to 64 MiB more, reading 1 GiB would fail.
+TEST_F(ReadyFileRead, StopsReadingAHugeFileEarly) {
+  write_file(file, "http://x.test/");
+  std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+
+  std::string text = test::text_from_forked_child([&]() -> std::string {
+    if (!test::limit_address_space_growth(64 << 20)) return "could not limit the address space";
+    auto content = read_ready_file(file);
+    return content ? "read " + std::to_string(content->size()) + " bytes" : content.error();
+  });
+
+  EXPECT_EQ(text, "larger than 64 KiB");
+}
+
 TEST_F(ReadyFileRead, MissingFileGivesTheSystemText) {
   EXPECT_EQ(read_ready_file(file).error(), "No such file or directory (os error 2)");
 }
+#endif
 
 }  // namespace
 }  // namespace sorn::backend

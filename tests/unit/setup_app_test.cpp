@@ -37,6 +37,7 @@ class SetupApp : public testing::Test {
     settings.supervisor.executable_path = "/";
     settings.supervisor.fallback_delay = 1ms;
     settings.backend_started = &started;
+    settings.start_outcome = &outcome;
   }
 
   ~SetupApp() override {
@@ -64,6 +65,7 @@ class SetupApp : public testing::Test {
   std::shared_ptr<test::FakeAppCore> core = std::make_shared<test::FakeAppCore>();
   shell::ApplicationHandle app{core};
   std::atomic<bool> started{false};
+  backend::StartOutcome outcome;
   std::vector<std::function<void()>> bodies;
   SetupSettings settings;
   test::StderrCapture stderr_capture;

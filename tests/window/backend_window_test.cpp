@@ -1,6 +1,8 @@
 // The real program with the stand-in backend beside it: the window ends on
-// the backend's page, a failed start shows on the loading page, and closing
-// the window stops only a backend that has reported its address.
+// the backend's page, also when the page is slower than the fallback; a
+// failed start (a javascript: address among them) shows on the loading
+// page; and closing the window stops only a backend that has reported its
+// address, with whatever that backend started.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,20 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/window/harness/pixels.h"
+#include "tests/window/harness/processes.h"
 #include "tests/window/harness/window_test.h"
 
 namespace sorn::window_test {
@@ -38,50 +35,20 @@ constexpr int backend_port = 5001;
 
 // --- processes ---
 
-struct ProcessStatus {
-  char state = '?';
-  pid_t parent = 0;
-};
-
-std::optional<ProcessStatus> status_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(file, text)) return std::nullopt;
-  // The command name in parentheses may hold anything; the fields follow the last ')'.
-  std::istringstream fields(text.substr(text.rfind(')') + 1));
-  ProcessStatus status;
-  fields >> status.state >> status.parent;
-  return status;
+// The backend that `sorn` started: the first process below it running
+// "Sorn.exe" (WebKit's helper processes are children of the program too).
+std::optional<pid_t> find_backend(pid_t sorn, std::chrono::milliseconds timeout) {
+  return find_descendant_running(sorn, "Sorn.exe", timeout);
 }
 
-bool is_running(pid_t pid) {
-  const auto status = status_of(pid);
-  return status && status->state != 'Z' && status->state != 'X';
-}
-
-std::string command_line_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-// The backend that `parent` started: its child running "Sorn.exe" (WebKit's
-// helper processes are children of the program too).
-std::optional<pid_t> find_backend_child(pid_t parent, std::chrono::milliseconds timeout) {
+// Waits for `pid` to end, up to `timeout`; answers whether it did.
+bool ends_within(pid_t pid, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (!std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      const pid_t pid = std::stoi(name);
-      const auto status = status_of(pid);
-      if (status && status->parent == parent &&
-          command_line_of(pid).find("Sorn.exe") != std::string::npos) {
-        return pid;
-      }
-    }
-    std::this_thread::sleep_for(50ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+  while (is_running(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 bool something_listens_on_backend_port() {
@@ -123,6 +90,9 @@ class BackendWindowTest : public WindowTest {
     EXPECT_TRUE(window) << "no window titled \"Sorn\" appeared";
     return window.value_or(0);
   }
+
+  void expect_error_box(xwin::WindowId window);
+  void expect_backend_page(xwin::WindowId window);
 };
 
 // --- the backend's page ---
@@ -160,6 +130,10 @@ TEST_F(BackendWindowTest, WindowEndsOnTheBackendsPage) {
   ASSERT_TRUE(started) << "the backend's start was not reported";
   EXPECT_EQ(started->text, "Backend started successfully at: http://127.0.0.1:5001/");
 
+  expect_backend_page(window);
+}
+
+void BackendWindowTest::expect_backend_page(xwin::WindowId window) {
   BackendPageLook look;
   capture_until(window, page_timeout, "backend-page.png", [&](const xwin::RgbImage& image) {
     look = backend_page_look(image);
@@ -184,14 +158,8 @@ constexpr Rgb error_background{0xff, 0xf0, 0xf0};
 constexpr Rgb error_border{0xf9, 0xd6, 0xd6};
 constexpr Rgb error_text{0xd9, 0x30, 0x25};
 
-TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
-  auto& sorn = launch_sorn_with_standin({GetParam().misbehaviour});
-  const auto window = window_of(sorn);
-  ASSERT_FALSE(HasFailure());
-  const auto failed = sorn.wait_for_line("Failed to start backend: ", start_timeout);
-  ASSERT_TRUE(failed) << "the failed start was not reported";
-  EXPECT_EQ(failed->text, "Failed to start backend: " + GetParam().reported);
-
+// Waits for the loading page's error box and checks its three colours.
+void BackendWindowTest::expect_error_box(xwin::WindowId window) {
   int background = 0, border = 0, text = 0;
   capture_until(window, page_timeout, "error-box.png", [&](const xwin::RgbImage& image) {
     // The box is at most 400 px wide and a few lines high; its border is 1 px.
@@ -203,6 +171,17 @@ TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
   EXPECT_GE(background, 2000) << "too little of the error box's #fff0f0 background";
   EXPECT_GE(border, 200) << "too little of the error box's #f9d6d6 border";
   EXPECT_GE(text, 5) << "too little of the error box's #d93025 text";
+}
+
+TEST_P(FailedStartTest, LoadingPageShowsTheErrorBox) {
+  auto& sorn = launch_sorn_with_standin({GetParam().misbehaviour});
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  const auto failed = sorn.wait_for_line("Failed to start backend: ", start_timeout);
+  ASSERT_TRUE(failed) << "the failed start was not reported";
+  EXPECT_EQ(failed->text, "Failed to start backend: " + GetParam().reported);
+
+  expect_error_box(window);
   EXPECT_FALSE(sorn.wait_for_exit(0ms)) << "the program ended after the failed start";
 }
 
@@ -214,7 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // The report ends in a line feed, which ends the line here.
                       FailedStart{"ReportsError",
                                   {"STANDIN_ERROR", "library folder is locked"},
-                                  "ERROR: library folder is locked"}),
+                                  "ERROR: library folder is locked"},
+                      // Without the check the page would wait for ever.
+                      FailedStart{"ReportsNoAddress",
+                                  {"STANDIN_READY_TEXT", "hello world"},
+                                  "Backend reported an address that is not an http or https "
+                                  "URL: \"hello world\""},
+                      FailedStart{"WritesAnOversizedFile",
+                                  {"STANDIN_READY_PADDING", "65536"},
+                                  "Failed to read ready file: larger than 64 KiB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- closing the window ---
@@ -224,7 +211,7 @@ TEST_F(BackendWindowTest, ClosingTheWindowEndsTheStoredBackend) {
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", start_timeout));
-  const auto backend = find_backend_child(sorn.pid(), 5s);
+  const auto backend = find_backend(sorn.pid(), 5s);
   ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
 
   const auto sent = x_server().send_close_request(window);
@@ -238,7 +225,7 @@ TEST_F(BackendWindowTest, ClosingTheWindowLeavesABackendStillStartingRunning) {
   const auto window = window_of(sorn);
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(sorn.wait_for_line("Waiting for backend ready file at: ", start_timeout));
-  const auto backend = find_backend_child(sorn.pid(), 5s);
+  const auto backend = find_backend(sorn.pid(), 5s);
   ASSERT_TRUE(backend) << "no child of the program runs Sorn.exe";
 
   const auto sent = x_server().send_close_request(window);
@@ -248,6 +235,94 @@ TEST_F(BackendWindowTest, ClosingTheWindowLeavesABackendStillStartingRunning) {
   // Gone before the next test looks at the port.
   kill(*backend, SIGKILL);
   for (int i = 0; i < 100 && is_running(*backend); ++i) std::this_thread::sleep_for(50ms);
+}
+
+// --- a hostile ready file ---
+
+// Run as the page's address, this script would ask the stand-in for a
+// marker page, which the stand-in logs. It holds no "http://", so the whole
+// text is taken as the address.
+const std::string hostile_ready_text =
+    "javascript:void(new Image().src='http:\\x2f\\x2f127.0.0.1:5001/javascript-ran')";
+
+TEST_F(BackendWindowTest, JavascriptAddressNeverRunsInThePage) {
+  auto& sorn = launch_sorn_with_standin({{"STANDIN_READY_TEXT", hostile_ready_text}});
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  const auto failed = sorn.wait_for_line("Failed to start backend: ", start_timeout);
+  EXPECT_TRUE(failed) << "the start with a javascript: address was not refused";
+  if (failed) {
+    EXPECT_TRUE(failed->text.starts_with(
+        "Failed to start backend: Backend reported an address that is not an http or https "
+        "URL: \"javascript:"))
+        << failed->text;
+  }
+
+  // The page got the error instead of the address, so nothing can run it later.
+  expect_error_box(window);
+  for (const std::string& line : sorn.stderr_lines()) {
+    EXPECT_EQ(line.find("GET /javascript-ran"), std::string::npos) << "the address ran: " << line;
+  }
+}
+
+// --- a backend that forks ---
+
+class ForkingBackendTest : public BackendWindowTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+// The stand-in serves from a child of its own; its first process exits or
+// stays. Closing the window ends that child too.
+TEST_P(ForkingBackendTest, ClosingTheWindowEndsTheBackendsChild) {
+  auto& sorn = launch_sorn_with_standin({{"STANDIN_FORK", GetParam()}});
+  const auto window = window_of(sorn);
+  ASSERT_FALSE(HasFailure());
+  const auto serving = sorn.wait_for_line("standin: serving from process ", start_timeout);
+  ASSERT_TRUE(serving) << "the stand-in did not fork";
+  const pid_t server = std::stoi(serving->text.substr(serving->text.rfind(' ') + 1));
+  ASSERT_TRUE(sorn.wait_for_line("Backend started successfully at: ", start_timeout));
+  ASSERT_TRUE(is_running(server));
+
+  const auto sent = x_server().send_close_request(window);
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(sorn.wait_for_exit(exit_timeout), 0);
+  EXPECT_TRUE(ends_within(server, exit_timeout)) << "the backend's child " << server
+                                                 << " outlived the window";
+  EXPECT_FALSE(something_listens_on_backend_port());
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstProcess, ForkingBackendTest, ::testing::Values("exit", "stay"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// --- a slow page ---
+
+// The web process is stopped before the loading page can listen, for longer
+// than the 3 s fallback, so the fallback starts the backend and announces
+// it to nobody. The page, once it runs, says `frontend-ready` late and must
+// still be sent to the backend.
+TEST_F(BackendWindowTest, APageSlowerThanTheFallbackStillReachesTheBackend) {
+  auto& sorn = launch_sorn_with_standin();
+  const auto web_process = find_descendant_running(sorn.pid(), "WebKitWebProcess", window_timeout);
+  ASSERT_TRUE(web_process) << "no WebKitWebProcess below the program";
+  ASSERT_EQ(kill(*web_process, SIGSTOP), 0);
+  const auto window = window_of(sorn);
+
+  const auto timeout_line =
+      sorn.wait_for_line("Frontend ready timeout, starting backend anyway...", start_timeout);
+  const auto started = sorn.wait_for_line("Backend started successfully at: ", start_timeout);
+  kill(*web_process, SIGCONT);
+  ASSERT_TRUE(timeout_line) << "the fallback did not start the backend";
+  ASSERT_TRUE(started) << "the backend's start was not reported";
+  for (const std::string& line : sorn.stderr_lines()) {
+    ASSERT_EQ(line.find("Frontend ready, starting backend..."), std::string::npos)
+        << "the page announced itself before its web process was stopped";
+  }
+
+  const auto page_line =
+      sorn.wait_for_line("Frontend ready, starting backend...", window_timeout, started->index);
+  ASSERT_TRUE(page_line) << "the page never announced itself after it went on";
+  EXPECT_TRUE(sorn.wait_for_line("Backend already started, skipping...", page_timeout,
+                                 page_line->index));
+  expect_backend_page(window);
 }
 
 }  // namespace

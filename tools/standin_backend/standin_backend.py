@@ -13,6 +13,12 @@ Tests make it misbehave through the environment:
   STANDIN_ERROR=<text>          report "ERROR: <text>" and exit with 1
   STANDIN_WRITE_DELAY_MS=<ms>   wait that long before writing the file
   STANDIN_NEVER_WRITE=1         serve, but never write the file
+  STANDIN_READY_TEXT=<text>     serve, but write <text> instead of the URL
+  STANDIN_READY_PADDING=<n>     follow the URL with <n> blanks in the file
+  STANDIN_FORK=exit|stay        serve and report from a forked child, which
+                                names itself on standard error ("standin:
+                                serving from process <pid>"); the first
+                                process then exits, or stays without work
 """
 
 import argparse
@@ -69,13 +75,40 @@ def main():
         write_ready_file(args.ready_file, "ERROR: " + os.environ["STANDIN_ERROR"] + "\n")
         sys.exit(1)
 
+    fork = os.environ.get("STANDIN_FORK")
+    if fork:
+        serve_from_child(args, first_process_exits=(fork == "exit"))
+    else:
+        serve_and_report(args)
+    threading.Event().wait()
+
+
+def serve_from_child(args, first_process_exits):
+    reported_read, reported_write = os.pipe()
+    if os.fork() == 0:
+        os.close(reported_read)
+        sys.stderr.write("standin: serving from process %d\n" % os.getpid())
+        sys.stderr.flush()
+        serve_and_report(args)
+        os.write(reported_write, b"!")
+        return
+    # The first process waits until its child has reported.
+    os.close(reported_write)
+    os.read(reported_read, 1)
+    if first_process_exits:
+        sys.exit(0)
+
+
+def serve_and_report(args):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), PageHandler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
     time.sleep(int(os.environ.get("STANDIN_WRITE_DELAY_MS", "0")) / 1000)
-    if os.environ.get("STANDIN_NEVER_WRITE") != "1":
-        write_ready_file(args.ready_file, "http://127.0.0.1:%d/\n" % args.port)
-    threading.Event().wait()
+    if os.environ.get("STANDIN_NEVER_WRITE") == "1":
+        return
+    text = os.environ.get("STANDIN_READY_TEXT", "http://127.0.0.1:%d/\n" % args.port)
+    text += " " * int(os.environ.get("STANDIN_READY_PADDING", "0"))
+    write_ready_file(args.ready_file, text)
 
 
 if __name__ == "__main__":

@@ -4,13 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "tests/window/harness/processes.h"
 
 extern char** environ;
 
@@ -38,9 +43,32 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// The programs that tests started and not yet reaped, by process id.
+std::mutex programs_mutex;
+std::set<pid_t> programs;
+
+// Processes whose parent ended are handed to the test process rather than
+// to init, so that a backend's child that outlived the backend's first
+// process stays findable below the test.
+void adopt_orphans() {
+  static const bool adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)adopting;
+}
+
+// Children of the test process that it did not start itself.
+std::vector<pid_t> adopted_orphans() {
+  std::lock_guard lock(programs_mutex);
+  std::vector<pid_t> orphans;
+  for (pid_t child : children_of(getpid())) {
+    if (!programs.contains(child)) orphans.push_back(child);
+  }
+  return orphans;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const LaunchOptions& spec) : name_(spec.program.filename()) {
+  adopt_orphans();
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
 
@@ -73,11 +101,15 @@ ChildProcess::ChildProcess(const LaunchOptions& spec) : name_(spec.program.filen
     close(pipe_fds[0]);
     throw std::system_error(error, std::generic_category(), "cannot start " + spec.program.string());
   }
+  {
+    std::lock_guard lock(programs_mutex);
+    programs.insert(pid_);
+  }
   reader_ = std::thread(&ChildProcess::read_stderr, this, pipe_fds[0]);
 }
 
 ChildProcess::~ChildProcess() {
-  kill_process_group();
+  kill_with_descendants();
   stop_reading_ = true;
   reader_.join();
 }
@@ -147,13 +179,42 @@ bool ChildProcess::reap(int options) {
   int status = 0;
   if (waitpid(pid_, &status, options) != pid_) return false;
   exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::lock_guard lock(programs_mutex);
+  programs.erase(pid_);
   return true;
 }
 
-// The group outlives its leader while a backend it started still runs.
-void ChildProcess::kill_process_group() {
-  kill(-pid_, SIGKILL);
-  reap(0);
+// A backend leads a process group of its own, and its children may have
+// left it or lost their parent: every process below the program, every
+// orphan the test adopted, and the groups of all of them are ended. Rounds
+// repeat while something is left, since the dying may still start others.
+void ChildProcess::kill_with_descendants() {
+  const pid_t own_group = getpgrp();
+  for (int round = 0; round < 20; ++round) {
+    // Once reaped, the program's id may belong to someone else.
+    std::vector<pid_t> targets = exit_code_ ? std::vector<pid_t>{} : descendants_of(pid_);
+    const std::vector<pid_t> orphans = adopted_orphans();
+    for (pid_t orphan : orphans) {
+      targets.push_back(orphan);
+      for (pid_t below : descendants_of(orphan)) targets.push_back(below);
+    }
+    if (targets.empty() && exit_code_) return;
+
+    std::set<pid_t> groups;
+    for (pid_t target : targets) {
+      const auto status = process_status(target);
+      if (status && status->group > 1 && status->group != own_group) groups.insert(status->group);
+    }
+    for (pid_t group : groups) kill(-group, SIGKILL);
+    for (pid_t target : targets) kill(target, SIGKILL);
+    if (!exit_code_) kill(-pid_, SIGKILL);
+    reap(0);
+    for (pid_t orphan : orphans) {
+      int status = 0;
+      waitpid(orphan, &status, WNOHANG);
+    }
+    if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace sorn::window_test

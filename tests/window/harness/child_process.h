@@ -1,7 +1,7 @@
 #pragma once
-// A program started for a window test: its own process group (so whatever it
-// starts, such as a backend, can be ended with it), its standard error read
-// into lines that the test waits for.
+// A program started for a window test: its own process group, its standard
+// error read into lines that the test waits for, and at its end everything
+// it started ended with it (a backend leads a process group of its own).
 
 #include <sys/types.h>
 
@@ -35,7 +35,7 @@ class ChildProcess {
  public:
   // Throws std::system_error when the program cannot be started.
   explicit ChildProcess(const LaunchOptions& spec);
-  // Ends the whole process group if anything of it is still running.
+  // Ends the program and every process it started, see kill_with_descendants.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -53,7 +53,10 @@ class ChildProcess {
   // nothing when the program is still running after `timeout`.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
-  void kill_process_group();
+  // Ends the program, every process below it, every orphan the test
+  // process adopted, and the process groups of all of them; reaps the
+  // program.
+  void kill_with_descendants();
 
  private:
   void read_stderr(int fd);
