@@ -110,8 +110,9 @@ class RecordingWindow : public shell::WindowCore {
     return answer(answers.toggle_devtools_error);
   }
   std::optional<shell::ApplicationHandle> app_handle() override {
-    if (!app_) return std::nullopt;
-    return shell::ApplicationHandle(app_);
+    auto app = app_.lock();
+    if (!app) return std::nullopt;
+    return shell::ApplicationHandle(std::move(app));
   }
 
   // Adds an entry of the test's own (a thread start, say) to the calls.
@@ -136,6 +137,13 @@ class RecordingWindow : public shell::WindowCore {
     std::lock_guard lock(mutex_);
     return icons_;
   }
+  // Drops every listener, as a closed window does: a listener that holds
+  // the window's handle would otherwise keep the window alive.
+  void drop_listeners() {
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+  }
+
   // The listener registered for `event`, if any.
   std::optional<shell::EventListener> listener(const std::string& event) {
     std::lock_guard lock(mutex_);
@@ -166,7 +174,9 @@ class RecordingWindow : public shell::WindowCore {
   }
 
   std::string label_;
-  std::shared_ptr<shell::ApplicationCore> app_;
+  // Held weakly, as a real window holds its application: the application
+  // owns its windows.
+  std::weak_ptr<shell::ApplicationCore> app_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> calls_;
