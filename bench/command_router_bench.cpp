@@ -33,6 +33,10 @@ class IdleWindow : public WindowCore {
   Result<void> set_theme(Theme) override { return {}; }
   Result<void> set_icon(Icon) override { return {}; }
   Result<NativeWindow> native_window() override { return NativeWindow{X11Window{}}; }
+  Result<WindowState> state() override { return WindowState{}; }
+  Result<WebviewState> webview_state() override { return WebviewState{}; }
+  Result<void> toggle_maximize() override { return {}; }
+  Result<void> toggle_devtools() override { return {}; }
   std::optional<ApplicationHandle> app_handle() override { return std::nullopt; }
 
  private:
@@ -144,5 +148,16 @@ void BM_Route_EventListenFromBackendPage(benchmark::State& state) {
   benchmark::DoNotOptimize(answered_bytes);
 }
 BENCHMARK(BM_Route_EventListenFromBackendPage);
+
+// An event that nobody listens to, as a backend page emits it: the channel
+// and the hub and nothing else, the case bench/run times end to end.
+void BM_Route_EventEmitFromBackendPage(benchmark::State& state) {
+  RouterSetup setup;
+  setup.route(state,
+              message("plugin:event|emit",
+                      {{"event", "bench-ping"}, {"payload", {{"seq", 7}, {"text", "hello"}}}}),
+              caller_at("http://127.0.0.1:5001/", false), R"({"ok":null})");
+}
+BENCHMARK(BM_Route_EventEmitFromBackendPage);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/acl/url.h"
 #include "shell/context.h"
@@ -14,6 +15,7 @@
 #include "shell/state_registry.h"
 #include "shell/task_pool.h"
 #include "shell/window_handle.h"
+#include "shell/window_state.h"
 
 namespace sorn::shell {
 
@@ -36,6 +38,10 @@ class ApplicationCore {
   virtual StateRegistry& states() = 0;
   // Main thread only: whether a shell window has this label.
   virtual bool has_window(std::string_view label) const = 0;
+  // Main thread only: the labels of the shell windows, in ascending order.
+  virtual std::vector<std::string> window_labels() const = 0;
+  // Main thread only: the monitors and the mouse pointer.
+  virtual Result<DisplayState> display_state() = 0;
   // Main thread only: builds a window from the window keys of `window` and
   // its web view from the web-view keys of `webview`.
   virtual Result<WindowHandle> create_window(const WindowEntry& window, const WindowEntry& webview,

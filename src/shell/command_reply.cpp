@@ -1,5 +1,6 @@
 #include <atomic>
 #include <optional>
+#include <string_view>
 
 #include "shell/command.h"
 
@@ -12,7 +13,13 @@ struct CommandReply::State {
   // request reaches any other thread.
   std::optional<std::string> owed_to;
 
-  void answer(const nlohmann::json& envelope) { answer_text(to_json_text(envelope)); }
+  // Sends {"<member>": value}, written out directly rather than built as an
+  // object around a copy of the value, which may be large.
+  void answer(std::string_view member, const nlohmann::json& value) {
+    std::string envelope = "{\"";
+    envelope.append(member).append("\":").append(to_json_text(value)).append("}");
+    answer_text(std::move(envelope));
+  }
   void answer_text(std::string envelope) {
     if (answered.exchange(true)) return;
     send(std::move(envelope));
@@ -20,7 +27,7 @@ struct CommandReply::State {
 
   ~State() {
     if (owed_to && !answered) {
-      answer(nlohmann::json{{"err", "the command " + *owed_to + " ended without an answer"}});
+      answer("err", "the command " + *owed_to + " ended without an answer");
     }
   }
 };
@@ -39,7 +46,7 @@ void CommandReply::expect_answer(const std::string& command) const {
 }
 
 void CommandReply::resolve(const nlohmann::json& value) const {
-  state_->answer(nlohmann::json{{"ok", value}});
+  state_->answer("ok", value);
 }
 
 void CommandReply::resolve_json_text(const std::string& value_json) const {
@@ -47,7 +54,7 @@ void CommandReply::resolve_json_text(const std::string& value_json) const {
 }
 
 void CommandReply::reject(const std::string& message) const {
-  state_->answer(nlohmann::json{{"err", message}});
+  state_->answer("err", message);
 }
 
 bool CommandReply::answered() const { return state_->answered.load(); }

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <thread>
 
+#include "shell/areas/app.h"
 #include "shell/areas/event.h"
+#include "shell/areas/image.h"
+#include "shell/areas/path.h"
+#include "shell/areas/resources.h"
+#include "shell/areas/unavailable.h"
+#include "shell/areas/webview.h"
+#include "shell/areas/window.h"
 #include "shell/file_scope.h"
 #include "shell/page_key.h"
 #include "shell/page_scripts.h"
@@ -34,9 +41,20 @@ Result<std::unique_ptr<Runtime>> Runtime::start(const AppParts& parts, const App
   states.manage(runtime->tasks_);
   runtime->resources_ = std::make_shared<ResourceTable>();
   states.manage(runtime->resources_);
-  states.manage(std::make_shared<FileScope>());
+  auto scope = std::make_shared<FileScope>();
+  states.manage(scope);
 
-  std::vector<Plugin> plugins{areas::event_area(runtime->events_, runtime->tasks_)};
+  std::vector<Plugin> plugins{
+      areas::app_area(context.config),
+      areas::event_area(runtime->events_, runtime->tasks_),
+      areas::image_area(runtime->resources_, scope, runtime->tasks_),
+      areas::menu_area(),
+      areas::path_area(context.config.identifier),
+      areas::resources_area(runtime->resources_),
+      areas::tray_area(),
+      areas::webview_area(),
+      areas::window_area(),
+  };
   plugins.insert(plugins.end(), parts.plugins.begin(), parts.plugins.end());
   runtime->router_ = std::make_unique<CommandRouter>(std::move(*key), context.authority,
                                                      std::move(plugins), parts.command_handler);

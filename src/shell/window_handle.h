@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/icon.h"
+#include "shell/window_state.h"
 #include "result.h"
 
 namespace sorn::shell {
@@ -48,6 +49,15 @@ class WindowCore {
   virtual Result<void> set_theme(Theme theme) = 0;
   virtual Result<void> set_icon(Icon icon) = 0;
   virtual Result<NativeWindow> native_window() = 0;
+  // The window and its web view as they are now.
+  virtual Result<WindowState> state() = 0;
+  virtual Result<WebviewState> webview_state() = 0;
+  // Maximises the window, or restores a maximised one; fails for a window
+  // that cannot be maximised.
+  virtual Result<void> toggle_maximize() = 0;
+  // Opens the web view's developer tools, or closes them; fails when the
+  // web view was built without them.
+  virtual Result<void> toggle_devtools() = 0;
   // The window's application; absent once the application has ended.
   virtual std::optional<ApplicationHandle> app_handle() = 0;
 };
@@ -67,6 +77,10 @@ class WindowHandle {
   Result<void> set_theme(Theme theme) const { return core_->set_theme(theme); }
   Result<void> set_icon(Icon icon) const { return core_->set_icon(std::move(icon)); }
   Result<NativeWindow> native_window() const { return core_->native_window(); }
+  Result<WindowState> state() const { return core_->state(); }
+  Result<WebviewState> webview_state() const { return core_->webview_state(); }
+  Result<void> toggle_maximize() const { return core_->toggle_maximize(); }
+  Result<void> toggle_devtools() const { return core_->toggle_devtools(); }
   std::optional<ApplicationHandle> app_handle() const;
 
  private:

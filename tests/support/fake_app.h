@@ -29,6 +29,8 @@ class FakeAppCore final : public shell::ApplicationCore,
     }
     return false;
   }
+  std::vector<std::string> window_labels() const override { return created_labels; }
+  Result<shell::DisplayState> display_state() override { return display; }
   Result<shell::WindowHandle> create_window(const shell::WindowEntry& window,
                                             const shell::WindowEntry&,
                                             shell::NewWindowHandler) override {
@@ -44,6 +46,7 @@ class FakeAppCore final : public shell::ApplicationCore,
     interface_origins.push_back(shell::serialize_url(url));
   }
 
+  Result<shell::DisplayState> display = shell::DisplayState{};
   // The dialog double: records each request, then hands it to
   // `file_dialog`, which answers as the test wants (by default it drops the
   // answer uncalled, as a dialog that cannot be shown does).

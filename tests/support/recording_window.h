@@ -1,6 +1,6 @@
 #pragma once
 // A window without a platform: records, in order, every call made through it,
-// and can refuse emits, evaluations, the theme and the icon.
+// and answers or refuses each call as its answers say.
 
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +38,10 @@ struct WindowAnswers {
   std::string theme_error;
   std::string icon_error;
   Result<shell::NativeWindow> native = shell::NativeWindow{shell::X11Window{}};
+  Result<shell::WindowState> state = shell::WindowState{};
+  Result<shell::WebviewState> webview = shell::WebviewState{};
+  std::string toggle_maximize_error;
+  std::string toggle_devtools_error;
 };
 
 class RecordingWindow : public shell::WindowCore {
@@ -85,9 +89,30 @@ class RecordingWindow : public shell::WindowCore {
     note_locked("native_window");
     return answers.native;
   }
+  Result<shell::WindowState> state() override {
+    std::lock_guard lock(mutex_);
+    note_locked("state");
+    return answers.state;
+  }
+  Result<shell::WebviewState> webview_state() override {
+    std::lock_guard lock(mutex_);
+    note_locked("webview_state");
+    return answers.webview;
+  }
+  Result<void> toggle_maximize() override {
+    std::lock_guard lock(mutex_);
+    note_locked("toggle_maximize");
+    return answer(answers.toggle_maximize_error);
+  }
+  Result<void> toggle_devtools() override {
+    std::lock_guard lock(mutex_);
+    note_locked("toggle_devtools");
+    return answer(answers.toggle_devtools_error);
+  }
   std::optional<shell::ApplicationHandle> app_handle() override {
-    if (!app_) return std::nullopt;
-    return shell::ApplicationHandle(app_);
+    auto app = app_.lock();
+    if (!app) return std::nullopt;
+    return shell::ApplicationHandle(std::move(app));
   }
 
   // Adds an entry of the test's own (a thread start, say) to the calls.
@@ -112,6 +137,13 @@ class RecordingWindow : public shell::WindowCore {
     std::lock_guard lock(mutex_);
     return icons_;
   }
+  // Drops every listener, as a closed window does: a listener that holds
+  // the window's handle would otherwise keep the window alive.
+  void drop_listeners() {
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+  }
+
   // The listener registered for `event`, if any.
   std::optional<shell::EventListener> listener(const std::string& event) {
     std::lock_guard lock(mutex_);
@@ -142,7 +174,9 @@ class RecordingWindow : public shell::WindowCore {
   }
 
   std::string label_;
-  std::shared_ptr<shell::ApplicationCore> app_;
+  // Held weakly, as a real window holds its application: the application
+  // owns its windows.
+  std::weak_ptr<shell::ApplicationCore> app_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> calls_;

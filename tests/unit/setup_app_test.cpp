@@ -40,6 +40,10 @@ class SetupApp : public testing::Test {
     settings.start_outcome = &outcome;
   }
 
+  ~SetupApp() override {
+    if (core->last_window) core->last_window->drop_listeners();
+  }
+
   test::RecordingWindow& window() { return *core->last_window; }
 
   // Calls the listener registered for `event`.

@@ -58,12 +58,12 @@ TEST_F(AppearanceProbeTest, ReappliedIconIsTheProgramsThirtyTwoPixelImage) {
 TEST_F(AppearanceProbeTest, UserAgentOverrideLeavesAWebKitPageUnchangedAndSilent) {
   auto& probe = launch_probe({{"PROBE_UA_OVERRIDE", "1"}});
 
-  const json absent = report_of(probe, "ua-absent");
+  json absent = report_of(probe, "ua-absent");
   EXPECT_EQ(absent["hasUserAgentData"], false) << absent.dump();
   EXPECT_EQ(absent["navigatorOwnNames"], json::array()) << absent.dump();
   EXPECT_EQ(absent["console"], json::array()) << absent.dump();
 
-  const json stand_in = report_of(probe, "ua-stand-in");
+  json stand_in = report_of(probe, "ua-stand-in");
   ASSERT_TRUE(stand_in["console"].is_array()) << stand_in.dump();
   ASSERT_EQ(stand_in["console"].size(), 3u) << stand_in.dump();
   EXPECT_EQ(stand_in["console"][0],

@@ -1,6 +1,7 @@
 #include "shell/acl/pattern_component.h"
 
 #include <algorithm>
+#include <memory>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -13,6 +14,27 @@ namespace {
 // "[^]" is any character, "$" only the end, "\u{...}" a code point.
 constexpr std::uint32_t compile_options = PCRE2_UTF | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX |
                                           PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+
+// Wildcard-heavy patterns compile to regexps that backtrack without end on
+// some inputs ("*" fifty times before "app", tested against "https"). A
+// match that takes more steps than this counts as no match: no pattern can
+// stall the thread that checks a URL, and no undecided URL is granted.
+constexpr std::uint32_t match_step_limit = 100'000;
+
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+
+// One for every match: PCRE2 only reads a match context.
+pcre2_match_context* bounded_match_context() {
+  static const std::unique_ptr<pcre2_match_context, MatchContextDeleter> context = [] {
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> made(
+        pcre2_match_context_create(nullptr));
+    if (made) pcre2_set_match_limit(made.get(), match_step_limit);
+    return made;
+  }();
+  return context.get();
+}
 
 std::string pcre2_message(int code) {
   PCRE2_UCHAR buffer[256];
@@ -71,8 +93,13 @@ Result<Component> Component::compile(std::string_view input, EncodingCallback en
 std::optional<Component::GroupValues> Component::exec(std::string_view input) const {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
   if (!data) return std::nullopt;
+  pcre2_match_context* context = bounded_match_context();
+  if (!context) {
+    pcre2_match_data_free(data);
+    return std::nullopt;
+  }
   const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(),
-                             0, 0, data, nullptr);
+                             0, 0, data, context);
   std::optional<GroupValues> values;
   if (rc > 0) {
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
@@ -88,6 +115,22 @@ std::optional<Component::GroupValues> Component::exec(std::string_view input) co
   }
   pcre2_match_data_free(data);
   return values;
+}
+
+bool Component::test(std::string_view input) const {
+  // Every page command from a remote page tests eight components, so the
+  // test keeps one match block per thread instead of allocating one per
+  // call. With room for the whole match only, PCRE2 answers 0 for a match
+  // whose groups did not fit, and a negative code for no match.
+  struct MatchData {
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    ~MatchData() { pcre2_match_data_free(data); }
+  };
+  thread_local const MatchData match;
+  pcre2_match_context* context = bounded_match_context();
+  if (!match.data || !context) return exec(input).has_value();
+  return pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(), 0, 0,
+                     match.data, context) >= 0;
 }
 
 bool matches_special_scheme(const Component& protocol) {

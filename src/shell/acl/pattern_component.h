@@ -24,7 +24,8 @@ class Component {
   // Group values in the order of names(); nothing when `input` does not
   // match as a whole. A group that took no part in the match is nullopt.
   std::optional<GroupValues> exec(std::string_view input) const;
-  bool test(std::string_view input) const { return exec(input).has_value(); }
+  // Whether `input` matches as a whole; takes no group values.
+  bool test(std::string_view input) const;
 
   const std::string& pattern_string() const { return pattern_string_; }
   const std::string& regexp() const { return regexp_; }

@@ -103,6 +103,12 @@ bool GtkApp::has_window(std::string_view label) const {
   return windows_.find(label) != windows_.end();
 }
 
+std::vector<std::string> GtkApp::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& entry : windows_) labels.push_back(entry.first);
+  return labels;
+}
+
 ShellWindow* GtkApp::find_window(std::string_view label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();

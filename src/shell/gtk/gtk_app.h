@@ -38,6 +38,8 @@ class GtkApp final : public ApplicationCore, public std::enable_shared_from_this
   const AppContext& context() const override { return context_; }
   StateRegistry& states() override { return states_; }
   bool has_window(std::string_view label) const override;
+  std::vector<std::string> window_labels() const override;
+  Result<DisplayState> display_state() override;  // in gdk_display_state.cpp
   Result<WindowHandle> create_window(const WindowEntry& window, const WindowEntry& webview,
                                      NewWindowHandler new_window_handler) override;
   Result<void> open_with_default_handler(const std::string& url) override;  // any thread

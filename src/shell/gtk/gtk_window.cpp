@@ -15,6 +15,9 @@
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/wk_app_scheme.h"
 #include "shell/gtk/wk_popup_window.h"
+#ifdef SORN_BENCH_MILESTONES
+#include "shell/gtk/bench_milestones.h"
+#endif
 
 namespace sorn::shell::gtk {
 namespace {
@@ -187,13 +190,22 @@ std::unique_ptr<ShellWindow> build_shell_window(GtkApp& app, WebKitWebContext* w
   install_page_scripts(*window, page_scripts, origins);
   gtk_widget_show(GTK_WIDGET(window->webview));
   if (window_entry.visible) gtk_widget_show(GTK_WIDGET(window->window));
+#ifdef SORN_BENCH_MILESTONES
+  watch_start_milestones(*window);
+#endif
   webkit_web_view_load_uri(window->webview, start_uri(webview_entry.url).c_str());
   return window;
 }
 
 void apply_theme(GtkWindow* window, Theme theme) {
   GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
-  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+  const gboolean dark = theme == Theme::Dark;
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  // Setting the value GTK already has still reloads the whole theme and
+  // restyles every window and web view: tens of milliseconds at start, where
+  // the window is built with its theme and then asked for it again.
+  if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 void apply_icon(GtkWindow* window, const Icon& icon) {

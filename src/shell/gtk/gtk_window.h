@@ -67,6 +67,11 @@ class GtkWindowCore final : public WindowCore {
   Result<void> set_theme(Theme theme) override;
   Result<void> set_icon(Icon icon) override;
   Result<NativeWindow> native_window() override;
+  // In gtk_window_state.cpp.
+  Result<WindowState> state() override;
+  Result<WebviewState> webview_state() override;
+  Result<void> toggle_maximize() override;
+  Result<void> toggle_devtools() override;
   std::optional<ApplicationHandle> app_handle() override;
 
   void mark_closed() { open_.store(false); }
@@ -75,6 +80,10 @@ class GtkWindowCore final : public WindowCore {
   Result<std::shared_ptr<GtkApp>> open_app() const;
   // Posts `work` to the main loop, to run on the window if it still exists.
   Result<void> on_window(std::function<void(ShellWindow&)> work);
+  // Runs `read` on the window on the main loop and waits for its answer; at
+  // once when called on the main loop.
+  template <class T>
+  Result<T> ask(std::function<Result<T>(ShellWindow&)> read);
 
   std::weak_ptr<GtkApp> app_;
   std::string label_;
