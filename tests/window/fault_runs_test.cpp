@@ -350,7 +350,7 @@ void BackendKilledTest::kill_run(const KillPlan& plan) {
 }
 
 TEST_F(BackendKilledTest, EveryRunEndsInAnAnnouncementOrAFailureAndTheStoredBackendGoesWithTheWindow) {
-  const int runs = setting("SORN_FAULT_RUNS", 16);
+  const int runs = setting("SORN_FAULT_RUNS", 20);
   for (int i = 1; i <= runs; ++i) {
     const KillPlan plan = random_plan();
     std::cout << "kill run " << i << ": " << plan.describe() << std::endl;
