@@ -1,5 +1,7 @@
 #include "backend/handshake.h"
 
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "backend/backend_process.h"
@@ -19,11 +21,28 @@ Result<void> check_still_running(const os::ChildProcess& child) {
   return {};
 }
 
-// Deletes the file, keeps the backend and tells every listener its URL.
+// Two waits may run at the same time (a page's start while another start
+// waits) and share the one ready file. Looking for the file, reading it and
+// removing what was read are one step under this lock, so that exactly one
+// wait takes a report and the other goes on waiting for its own backend.
+// Held for that step only, never across a pause or an emission.
+std::mutex ready_file_taking;
+
+// Nothing when there is no file. Otherwise writes `found_line` and answers
+// the file's content, or the read's error with the file left in place.
+std::optional<Result<std::string>> take_ready_file(const std::filesystem::path& ready_file,
+                                                   const char* found_line) {
+  std::lock_guard lock(ready_file_taking);
+  if (!os::entry_exists(ready_file)) return std::nullopt;
+  os::eprint_line(found_line);
+  auto content = read_ready_file(ready_file);
+  if (content) (void)os::remove_file(ready_file);
+  return content;
+}
+
+// Keeps the backend and tells every listener its URL.
 Result<void> accept_backend(const std::string& url, os::ChildProcess child,
-                            const std::filesystem::path& ready_file,
                             const shell::WindowHandle& window, const UrlAnnouncement& announcing) {
-  (void)os::remove_file(ready_file);
   backend_process.store(child);
   if (announcing) announcing(url);
   auto emitted = window.emit("backend-ready", url);
@@ -31,32 +50,20 @@ Result<void> accept_backend(const std::string& url, os::ChildProcess child,
   return {};
 }
 
-// A reported address that is not a web address fails the start; the file
-// goes as after any answer, and the backend is left running unstored.
-Result<void> refuse_unless_web_url(const std::string& url,
-                                   const std::filesystem::path& ready_file) {
-  auto checked = check_backend_url(url);
-  if (!checked) (void)os::remove_file(ready_file);
-  return checked;
-}
-
-Result<std::string> read_in_loop(os::ChildProcess child, const std::filesystem::path& ready_file,
-                                 const shell::WindowHandle& window,
-                                 const UrlAnnouncement& announcing) {
-  os::eprint_line("Ready file found! Attempting to read...");
-  auto content = read_ready_file(ready_file);
+// The content of a file taken in the loop: an error report, a refused
+// address (the backend is left running unstored) or the backend's URL.
+Result<std::string> judge_in_loop(const Result<std::string>& content, os::ChildProcess child,
+                                  const shell::WindowHandle& window,
+                                  const UrlAnnouncement& announcing) {
   if (!content) return make_error("Failed to read ready file: " + content.error());
   if (is_error_report(*content)) {
     os::eprint_line("Backend startup failed with error: " + *content);
-    (void)os::remove_file(ready_file);
     return make_error(*content);
   }
   std::string url = url_from_content(*content);
-  if (auto checked = refuse_unless_web_url(url, ready_file); !checked) {
-    return make_error(checked.error());
-  }
+  if (auto checked = check_backend_url(url); !checked) return make_error(checked.error());
   os::eprint_line("Backend ready file found with URL: " + url);
-  if (auto accepted = accept_backend(url, child, ready_file, window, announcing); !accepted) {
+  if (auto accepted = accept_backend(url, child, window, announcing); !accepted) {
     return make_error(accepted.error());
   }
   return url;
@@ -69,25 +76,23 @@ std::optional<Result<std::string>> final_check(os::ChildProcess child,
                                                const shell::WindowHandle& window,
                                                const UrlAnnouncement& announcing) {
   os::eprint_line("Timeout reached. Final check for ready file at: " + quoted_path(ready_file));
-  if (!os::entry_exists(ready_file)) return std::nullopt;
-  os::eprint_line("Ready file found in final check!");
-  auto content = read_ready_file(ready_file);
-  if (!content) {
-    os::eprint_line("Failed to read ready file: " + content.error());
+  auto content = take_ready_file(ready_file, "Ready file found in final check!");
+  if (!content) return std::nullopt;
+  if (!*content) {
+    os::eprint_line("Failed to read ready file: " + content->error());
     return std::nullopt;
   }
-  os::eprint_line("File content: " + *content);
-  if (is_error_report(*content)) {
-    os::eprint_line("Backend startup failed: " + *content);
-    (void)os::remove_file(ready_file);
-    return Result<std::string>(make_error(*content));
+  os::eprint_line("File content: " + **content);
+  if (is_error_report(**content)) {
+    os::eprint_line("Backend startup failed: " + **content);
+    return Result<std::string>(make_error(**content));
   }
-  std::string url = url_from_content(*content);
-  if (auto checked = refuse_unless_web_url(url, ready_file); !checked) {
+  std::string url = url_from_content(**content);
+  if (auto checked = check_backend_url(url); !checked) {
     return Result<std::string>(make_error(checked.error()));
   }
   // The backend is up: a failed announcement is only written down.
-  if (auto accepted = accept_backend(url, child, ready_file, window, announcing); !accepted) {
+  if (auto accepted = accept_backend(url, child, window, announcing); !accepted) {
     os::eprint_line(accepted.error());
   }
   return Result<std::string>(url);
@@ -117,7 +122,9 @@ Result<std::string> wait_for_ready_file(os::ChildProcess child,
   os::eprint_line("Ready file absolute path: " + quoted_path(canonical ? *canonical : ready_file));
 
   for (int poll = 1; poll <= settings.polls; ++poll) {
-    if (os::entry_exists(ready_file)) return read_in_loop(child, ready_file, window, announcing);
+    if (auto content = take_ready_file(ready_file, "Ready file found! Attempting to read...")) {
+      return judge_in_loop(*content, child, window, announcing);
+    }
     if (auto running = check_still_running(child); !running) return make_error(running.error());
     std::this_thread::sleep_for(settings.poll_pause);
     if (poll % 10 == 0) {

@@ -32,7 +32,8 @@ using UrlAnnouncement = std::function<void(const std::string& url)>;
 // or the polls run out. On a URL (which must be an http or https URL) the
 // file is deleted, `child` is stored in `backend_process`, `announcing` is
 // called and `backend-ready` is emitted through `window`. On any failure the
-// child is left running and forgotten.
+// child is left running and forgotten. Waits running at the same time share
+// the file: one takes what a backend wrote, the others go on waiting.
 Result<std::string> wait_for_ready_file(os::ChildProcess child,
                                         const std::filesystem::path& ready_file,
                                         const shell::WindowHandle& window,

@@ -1,9 +1,14 @@
 // The wait for the ready file, with real child processes and shortened polls.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
+#include <limits>
+#include <thread>
+#include <vector>
 
 #include "backend/backend_process.h"
 #include "backend/handshake.h"
@@ -165,6 +170,53 @@ TEST_F(Handshake, BackendThatExitsEarlyIsReportedWithItsExitCode) {
   }
   EXPECT_FALSE(backend_process.holds_child());
   EXPECT_TRUE(window->emitted().empty());
+}
+
+// Two waits at the same time share the one ready file (a page's start while
+// the automatic one waits): exactly one takes it, and the other goes on
+// waiting for its own backend, however close together the two look. The
+// polls have no pause, so that in many rounds the two often look at the
+// very same moment.
+TEST_F(Handshake, OfTwoWaitsOnTheSameFileOnlyOneTakesIt) {
+  settings.poll_pause = std::chrono::milliseconds(0);
+  settings.polls = std::numeric_limits<int>::max();  // each wait ends at the latest with its backend
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Result<std::string>> results(2, make_error("not run"));
+    std::vector<pid_t> backends;
+    std::atomic<int> polling{0};
+    std::vector<std::thread> waits;
+    for (int i = 0; i < 2; ++i) {
+      // Reaped by its wait, or stored and then stopped below.
+      auto child = start_child("exec sleep 30", true);
+      backends.push_back(static_cast<pid_t>(child.id));
+      waits.emplace_back([&, i, child] {
+        ++polling;
+        results[i] = wait(child);
+      });
+    }
+    while (polling < 2) std::this_thread::yield();
+    write_file(dir.path() / "partial", "http://127.0.0.1:5001/");
+    fs::rename(dir.path() / "partial", ready_file);
+    // Once the file is taken, the backends end: the wait that did not take
+    // it ends with its backend.
+    for (int i = 0; i < 2000 && fs::exists(ready_file); ++i) std::this_thread::sleep_for(5ms);
+    for (pid_t backend : backends) ::kill(backend, SIGKILL);
+    for (auto& wait : waits) wait.join();
+    stop_backend();
+
+    int taken = 0;
+    for (const auto& result : results) {
+      if (result) {
+        ++taken;
+        EXPECT_EQ(*result, "http://127.0.0.1:5001/");
+      } else {
+        EXPECT_EQ(result.error(), "Backend process exited with status: ExitStatus(ExitStatus(137))");
+      }
+    }
+    EXPECT_EQ(taken, 1) << "the file was taken by " << taken << " waits";
+    if (HasFailure()) break;
+  }
 }
 
 TEST(WaitedSeconds, CountsWholeSecondsOfThePauses) {
