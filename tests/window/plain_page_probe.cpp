@@ -132,12 +132,13 @@ void page_without_interface_gives_up_after_the_wait(Probe& probe, const std::str
   const std::string initial = eval(probe, "__probe.initialStatus");
   check(initial == "Preparing your library...", "initial status", initial);
 
-  // Timers may fire late on a busy machine, never early: the checks are at
-  // least 100 ms apart, and the page gives up at the first check that finds
-  // the wait over, not before.
+  // Timers may fire late on a busy machine, never early: check n comes no
+  // sooner than n intervals after the wait began (an interval timer keeps
+  // its cadence, so one late check may be followed by a closer one), and the
+  // page gives up at the first check that finds the wait over, not before.
   const std::string checks = eval(probe, "JSON.stringify(__probe.checks)");
   const std::string spaced = eval(probe,
-      "__probe.checks.every((t, i) => t >= (i === 0 ? __probe.waitStart : __probe.checks[i - 1]) + 99)");
+      "__probe.checks.every((t, i) => t >= __probe.waitStart + 100 * (i + 1) - 2)");
   check(spaced == "true", "a check every 100 ms, the first after 100 ms", checks);
   // Date.now() has whole milliseconds: 2 ms of slack either way.
   const std::string gave_up_in_time = eval(probe,
