@@ -143,8 +143,7 @@ void page_without_interface_gives_up_after_the_wait(Probe& probe, const std::str
       "  return n >= 2 && c[n - 1] > " + std::to_string(host_wait_ms - 2) +
       "      && c[n - 2] <= " + std::to_string(host_wait_ms + 2) +
       "      && __probe.failedAt >= __probe.checks[n - 1]; })()");
-  check(gave_up_in_time == "true", "failure at the first check after the wait",
-        eval(probe, "JSON.stringify(__probe)"));
+  check(gave_up_in_time == "true", "failure at the first check after the wait", checks);
   check(eval(probe, error_text) ==
             "Detail: Desktop integration is unavailable. Please start Sorn from its installed application.",
         "error detail", eval(probe, error_text));
