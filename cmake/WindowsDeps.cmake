@@ -22,6 +22,8 @@ endfunction()
 
 sorn_windows_library(sorn_brotlicommon libbrotlicommon-static.a)
 sorn_windows_library(PkgConfig::BROTLIDEC libbrotlidec-static.a sorn_brotlicommon)
+sorn_windows_library(sorn_zlib libz.a)
+sorn_windows_library(PkgConfig::LIBPNG libpng16.a sorn_zlib)
 sorn_windows_library(PkgConfig::PCRE2 libpcre2-8.a)
 sorn_windows_library(PkgConfig::LIBIDN2 libidn2.a)
 # Linked in, not imported from a DLL.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries that the Windows form needs, for Windows, with the
-# mingw-w64 toolchain: PCRE2, Brotli and libidn2 (with the parts of
-# libunistring that it bundles) from Debian's own source packages,
+# mingw-w64 toolchain: PCRE2, Brotli, zlib, libpng and libidn2 (with the parts
+# of libunistring that it bundles) from Debian's own source packages,
 # GoogleTest from Debian's googletest sources (/usr/src/googletest), and the
 # header-only nlohmann-json copied from /usr/include. Debian ships no mingw
 # builds of these.
@@ -47,9 +47,10 @@ source_version() {
 }
 
 # Unpacks source package $1 at version $2 into $deps/src/$1 (with Debian's
-# patches applied) unless it is there already.
+# patches applied) unless it is there already. The tree's name leaves out
+# the version's epoch: make cannot take a colon in a path.
 unpack_source() {
-  local name=$1 version=$2 tree=$deps/src/$1-$2
+  local name=$1 version=$2 tree=$deps/src/$1-${2#*:}
   [[ -d $tree ]] && return 0
   mkdir -p "$deps/downloads" "$deps/src"
   (cd "$deps/downloads" && logged "$deps/downloads/$name.log" \
@@ -77,7 +78,10 @@ fetch_source_lists
 pcre2_version=$(source_version pcre2)
 brotli_version=$(source_version brotli)
 libidn2_version=$(source_version libidn2)
+zlib_version=$(source_version zlib)
+libpng_version=$(source_version libpng1.6)
 stamp="pcre2 $pcre2_version, brotli $brotli_version, libidn2 $libidn2_version"
+stamp+=", zlib $zlib_version, libpng $libpng_version"
 stamp+=", googletest $googletest_version, nlohmann-json $nlohmann_version"
 if [[ -f $prefix/stamp && $(cat "$prefix/stamp") == "$stamp" ]]; then
   exit 0
@@ -100,6 +104,21 @@ logged "$deps/build/brotli.build.log" cmake --build "$deps/build/brotli" -j "$jo
 mkdir -p "$prefix/lib" "$prefix/include/brotli"
 cp "$deps/build/brotli/libbrotlidec-static.a" "$deps/build/brotli/libbrotlicommon-static.a" "$prefix/lib/"
 cp "$brotli_source"/c/include/brotli/{decode,port,types}.h "$prefix/include/brotli/"
+
+unpack_source zlib "$zlib_version"
+# Only the static library.
+zlib_source=$deps/src/zlib-${zlib_version#*:}
+cross_configure "$zlib_source" "$deps/build/zlib"
+logged "$deps/build/zlib.build.log" cmake --build "$deps/build/zlib" -j "$jobs" --target zlibstatic
+mkdir -p "$prefix/lib"
+cp "$deps/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
+cp "$zlib_source/zlib.h" "$deps/build/zlib/zconf.h" "$prefix/include/"
+
+unpack_source libpng1.6 "$libpng_version"
+# Static only, linked against the zlib above.
+cross_build "$deps/src/libpng1.6-$libpng_version" "$deps/build/libpng" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
 
 unpack_source libidn2 "$libidn2_version"
 # Autotools: only the library and what it is made of, no programs, documents

@@ -1,11 +1,14 @@
 #pragma once
-// Reading and writing files for page commands: regular files only (a FIFO
-// or device can never hold a caller), a final link never followed, every
-// descriptor closed on exec so no child inherits it, and every read bounded.
+// Reading and writing files for page commands: regular files only (a FIFO,
+// pipe or device can never hold a caller), a final link never followed (on
+// Windows no reparse point at all), no descriptor or handle that a child
+// could inherit, and every read bounded.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -14,8 +17,8 @@
 namespace sorn::os {
 
 // Reads the whole regular file; fails with "larger than <n> MiB" (or bytes)
-// when it holds more than `max_bytes`, "not a regular file", or the system
-// error text.
+// when it holds more than `max_bytes`, "not a regular file" (a folder too),
+// or the system error text.
 Result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path,
                                                     std::uint64_t max_bytes);
 
@@ -37,7 +40,10 @@ struct OpenOptions {
 };
 
 // A regular file held open; closed when the object goes. Writes from
-// several threads at once are safe.
+// several threads at once are safe: they run one at a time, so each lands
+// whole, at the file's position or, when appending, at its end, whatever
+// the system does with writes that race (Wine appends by asking for the
+// length and then writing there).
 class OpenFile {
  public:
   static Result<OpenFile> open(const std::filesystem::path& path, const OpenOptions& options);
@@ -52,8 +58,11 @@ class OpenFile {
   Result<std::size_t> write(std::span<const std::uint8_t> bytes);
 
  private:
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_ = -1;
+  explicit OpenFile(std::intptr_t native) : native_(native) {}
+  // The system's reference to the open file: a descriptor on POSIX, a
+  // handle's value on Windows; -1 for none on both.
+  std::intptr_t native_ = -1;
+  std::unique_ptr<std::mutex> writing_ = std::make_unique<std::mutex>();
 };
 
 }  // namespace sorn::os

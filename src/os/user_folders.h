@@ -1,6 +1,9 @@
 #pragma once
 // The user's folders as the desktop names them: the base folders of the XDG
-// Base Directory settings and the folders of the XDG user-dirs file.
+// Base Directory settings and the folders of the XDG user-dirs file. On
+// Windows they are the shell's known folders: the profile for the home
+// folder, the roaming application data for config and data, the local one
+// for the cache, and no runtime folder.
 
 #include <filesystem>
 #include <optional>

@@ -39,6 +39,7 @@ TEST(UserDirsEntryTest, ReadsTheFormsThatTheUserDirsFileHolds) {
   }
 }
 
+#ifndef _WIN32  // Windows has the shell's known folders instead
 // Sets environment variables for one test and puts the old values back.
 class UserFoldersTest : public ::testing::Test {
  protected:
@@ -116,6 +117,8 @@ TEST_F(UserFoldersTest, WithoutTheFileOnlyTheDesktopHasAFolder) {
   ASSERT_FALSE(pictures);
   EXPECT_EQ(pictures.error(), "no pictures folder is set for this user");
 }
+
+#endif
 
 }  // namespace
 }  // namespace sorn::os

@@ -93,14 +93,16 @@ void load_page(Probe& probe, const std::string& page, const std::string& setup) 
 }
 
 // Records when the page started checking and reading, and what it wrote to
-// the console.
+// the console. Times are read from Date.now(), the clock the page judges its
+// wait by: on a busy virtual machine the wall clock can step away from the
+// monotonic one by tens of milliseconds.
 constexpr const char* recorder = R"js(
-  window.__probe = { start: performance.now(), checks: [], failedAt: null, consoleErrors: [],
+  window.__probe = { start: Date.now(), checks: [], failedAt: null, consoleErrors: [],
                      initialStatus: null, waitStart: null };
   // The page's wait starts when it sets up its checks.
   const setInterval = window.setInterval;
   window.setInterval = (handler, ms, ...rest) => {
-    if (__probe.waitStart === null) __probe.waitStart = performance.now() - __probe.start;
+    if (__probe.waitStart === null) __probe.waitStart = Date.now() - __probe.start;
     return setInterval(handler, ms, ...rest);
   };
   console.error = (...args) => __probe.consoleErrors.push(args.map(String));
@@ -109,7 +111,7 @@ constexpr const char* recorder = R"js(
     __probe.initialStatus = status.textContent;
     new MutationObserver(() => {
       if (status.textContent === "Unable to start" && __probe.failedAt === null)
-        __probe.failedAt = performance.now() - __probe.start;
+        __probe.failedAt = Date.now() - __probe.start;
     }).observe(status, { childList: true, characterData: true, subtree: true });
   });
 )js";
@@ -122,7 +124,7 @@ void page_without_interface_gives_up_after_the_wait(Probe& probe, const std::str
   load_page(probe, page, std::string(recorder) + R"js(
     Object.defineProperty(window, "__SORN__", {
       configurable: true,
-      get() { __probe.checks.push(performance.now() - __probe.start); return undefined; },
+      get() { __probe.checks.push(Date.now() - __probe.start); return undefined; },
     });
   )js");
   check(wait_for(probe, "__probe.failedAt !== null", host_wait_ms + 10000),

@@ -9,25 +9,22 @@
 #include <utility>
 
 #include "os/error.h"
+#include "os/file_io_texts.h"
 
 namespace sorn::os {
 namespace {
 
-const char* const not_regular_file = "not a regular file";
-
-std::string larger_than(std::uint64_t max_bytes) {
-  constexpr std::uint64_t mib = 1024 * 1024;
-  if (max_bytes % mib == 0) return "larger than " + std::to_string(max_bytes / mib) + " MiB";
-  return "larger than " + std::to_string(max_bytes) + " bytes";
-}
+using file_io_texts::larger_than;
+using file_io_texts::not_regular_file;
 
 // Opens without following a final link and without blocking on a FIFO, and
-// keeps the descriptor only for a regular file.
+// keeps the descriptor only for a regular file. A folder opened for writing
+// fails with EISDIR, and is named for what it is like any other entry.
 Result<int> open_regular(const std::filesystem::path& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     int error = errno;
-    if (error == ELOOP || error == ENXIO) return make_error(not_regular_file);
+    if (error == ELOOP || error == ENXIO || error == EISDIR) return make_error(not_regular_file);
     return make_error(error_text(error));
   }
   struct stat info;
@@ -108,19 +105,21 @@ Result<OpenFile> OpenFile::open(const std::filesystem::path& path, const OpenOpt
 }
 
 OpenFile::OpenFile(OpenFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    : native_(std::exchange(other.native_, -1)), writing_(std::move(other.writing_)) {}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  std::swap(descriptor_, other.descriptor_);
+  std::swap(native_, other.native_);
+  std::swap(writing_, other.writing_);
   return *this;
 }
 
 OpenFile::~OpenFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (native_ >= 0) ::close(static_cast<int>(native_));
 }
 
 Result<std::size_t> OpenFile::write(std::span<const std::uint8_t> bytes) {
-  auto written = write_all(descriptor_, bytes);
+  std::lock_guard lock(*writing_);
+  auto written = write_all(static_cast<int>(native_), bytes);
   if (!written) return make_error(written.error());
   return bytes.size();
 }
