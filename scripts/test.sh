@@ -42,9 +42,11 @@ print_stage_times() {
 source scripts/ccache.sh
 source scripts/sanitize.sh
 source scripts/fuzz.sh
-# Paths under the checkout are hashed relative to it, so a fresh checkout
-# elsewhere finds what an earlier one compiled.
-export CCACHE_BASEDIR=$PWD
+# Paths under the checkout are hashed relative to it, and the build folder
+# not at all, so a fresh checkout elsewhere finds what an earlier one
+# compiled; an object taken from the cache then names the earlier folder in
+# its debug information.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
