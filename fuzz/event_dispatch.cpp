@@ -83,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the script calls the page's dispatch function once");
   const std::string_view arguments(script.data() + script_opening.size(),
                                    script.size() - script_opening.size() - script_closing.size());
-  const auto args = nlohmann::json::parse("[" + std::string(arguments) + "]", nullptr, false);
+  // Appended, not "[" + text: GCC 12 warns falsely (-Wrestrict) on that
+  // operator+ at -O3, and the main build treats warnings as errors.
+  std::string array_text = "[";
+  array_text.append(arguments).append("]");
+  const auto args = nlohmann::json::parse(array_text, nullptr, false);
   require(args.is_array() && args.size() == 3, "the arguments are three JSON values");
   require(args[0] == std::string(name), "the page gets the event's name");
   require(args[1].is_string(), "the payload comes as JSON text");

@@ -10,36 +10,28 @@
 # A crash, a leak or a time-out fails the run; the input that caused it is
 # left in build-fuzz/artifacts/<target>/, to be fixed at its cause and kept
 # in fuzz/regressions/<target>/, which the ordinary tests replay.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+#
+# scripts/test.sh sources this file and calls build_fuzzers and run_fuzzers.
 
-seconds=${1:-60}
-shift || true
-[[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || {
-  echo "usage: scripts/fuzz.sh [seconds per target] [target...]" >&2
-  exit 2
-}
-targets=("$@")
-if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=()
-  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
-fi
-
-source scripts/sanitize.sh  # for install_clang
-
+# Builds only the fuzz targets and the libraries they test.
 build_fuzzers() {
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  source scripts/ccache.sh
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    "${launcher[@]}" -DSORN_FUZZ=ON -DSORN_SANITIZE=address,undefined \
+    "${compiler_launcher[@]}" -DSORN_FUZZ=ON -DSORN_SANITIZE=address,undefined \
     -DSORN_BUILD_TESTS=OFF -DSORN_BUILD_BENCH=OFF
   cmake --build build-fuzz -j "$(nproc)" --target sorn_fuzzers
 }
 
-# Runs one target; its output goes to build-fuzz/logs/<target>.log and its
-# outcome to build-fuzz/logs/<target>.failed when it found something.
+# Every target of fuzz/corpus/, by name.
+all_fuzz_targets() {
+  local dir
+  for dir in fuzz/corpus/*/; do basename "$dir"; done
+}
+
+# Runs target $2 for $1 seconds; its output goes to build-fuzz/logs/<target>.log
+# and its outcome to build-fuzz/logs/<target>.failed when it found something.
 fuzz_one() {
-  local target=$1 program=build-fuzz/bin/fuzz_$1
+  local seconds=$1 target=$2 program=build-fuzz/bin/fuzz_$2
   local corpus=build-fuzz/corpus/$target artifacts=build-fuzz/artifacts/$target
   local log=build-fuzz/logs/$target.log
   if [[ ! -x $program ]]; then
@@ -63,25 +55,39 @@ fuzz_one() {
   fi
 }
 
-# Every target, as many at once as there are cores.
+# run_fuzzers <seconds per target> [target...]: every target named (all by
+# default), as many at once as there are cores.
 run_fuzzers() {
-  local jobs target failed
-  jobs=$(nproc)
+  local seconds=$1 target failed
+  shift
+  local targets=("$@")
+  [[ ${#targets[@]} -gt 0 ]] || mapfile -t targets < <(all_fuzz_targets)
   rm -rf build-fuzz/logs
   mkdir -p build-fuzz/logs
-  for target in "${targets[@]}"; do
-    while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
-    fuzz_one "$target" &
-  done
-  wait
+  (
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    for target in "${targets[@]}"; do
+      while [[ $(jobs -rp | wc -l) -ge $(nproc) ]]; do wait -n || true; done
+      fuzz_one "$seconds" "$target" &
+    done
+    wait
+  )
   failed=$(find build-fuzz/logs -name '*.failed' | wc -l)
   echo "fuzz targets without findings: $((${#targets[@]} - failed)) of ${#targets[@]}"
   [[ $failed -eq 0 ]]
 }
 
-scripts/install-deps.sh
-install_clang
-build_fuzzers
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_fuzzers
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  set -euo pipefail
+  cd "$(dirname "$0")/.."
+  seconds=${1:-60}
+  shift || true
+  [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || {
+    echo "usage: scripts/fuzz.sh [seconds per target] [target...]" >&2
+    exit 2
+  }
+  scripts/install-deps.sh
+  build_fuzzers
+  run_fuzzers "$seconds" "$@"
+fi

@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsoup-3.0-dev
   xvfb xauth xdotool desktop-file-utils python3
   chromium
+  # A compiler cache for the several build trees of scripts/test.sh, and
+  # Debian's clang with its sanitizer and libFuzzer runtimes and the
+  # symboliser that turns addresses in reports into names.
+  ccache clang libclang-rt-14-dev llvm-14
   # The Windows form: cross compilers, Wine to run its tests, and what builds
   # its libraries from Debian's source packages (scripts/windows-deps.sh).
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev

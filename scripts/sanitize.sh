@@ -4,24 +4,9 @@
 # there on a private Xvfb. Any report fails the run, whether it ends a test
 # or comes from a program that a window test ends by itself.
 #
-# scripts/test.sh sources this file and calls sanitize_tests; run on its own,
-# the script does the same. The build uses Debian's clang, whose sanitizers
-# share one runtime, so every report lands in the same files.
-
-# Debian's clang with its sanitizer and libFuzzer runtimes, and the
-# symboliser that turns addresses in reports into names.
-install_clang() {
-  local missing=() package as_root=()
-  for package in clang libclang-rt-14-dev llvm-14; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-}
+# scripts/test.sh sources this file and calls build_asan and run_asan_tests;
+# run on its own, the script does the same. The build uses Debian's clang,
+# whose sanitizers share one runtime, so every report lands in the same files.
 
 # The sanitizers' settings: the suppression files of tools/sanitizers/, no
 # recovery, and every report written to a file under $1 instead of standard
@@ -33,17 +18,18 @@ sanitizer_options() {
   export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:halt_on_error=1:print_stacktrace=1"
 }
 
-# Builds build-asan/ and runs the tests labelled unit or window there.
-sanitize_tests() {
-  local jobs launcher=() status=0
-  jobs=$(nproc)
-  install_clang
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Builds build-asan/: everything the unit and window tests need.
+build_asan() {
+  source scripts/ccache.sh
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    "${launcher[@]}" -DSORN_SANITIZE=address,undefined -DSORN_BUILD_BENCH=OFF
-  cmake --build build-asan -j "$jobs"
+    "${compiler_launcher[@]}" -DSORN_SANITIZE=address,undefined -DSORN_BUILD_BENCH=OFF
+  cmake --build build-asan -j "$(nproc)"
+}
 
-  local reports=$PWD/build-asan/sanitizer-reports
+# Runs the tests labelled unit or window in build-asan/ on an Xvfb of their
+# own, then fails when any process left a report.
+run_asan_tests() {
+  local status=0 reports=$PWD/build-asan/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
   (
@@ -56,7 +42,7 @@ sanitize_tests() {
     # GLib allocations of the program's own.
     export NO_AT_BRIDGE=1
     sanitizer_options "$reports"
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|window'
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L 'unit|window'
   ) || status=1
 
   if compgen -G "$reports/*" >/dev/null; then
@@ -74,5 +60,6 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   set -euo pipefail
   cd "$(dirname "$0")/.."
   scripts/install-deps.sh
-  sanitize_tests
+  build_asan
+  run_asan_tests
 fi

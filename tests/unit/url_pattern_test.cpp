@@ -81,6 +81,9 @@ TEST(UrlPatternCreate, CanonicalisesEachComponent) {
     {"https://h/(\\d+)", "https", "h", "", "/(\\d+)", "*", "*"},
     {"https://h/{:a}x", "https", "h", "", "/{:a}x", "*", "*"},
     {"https://h/a\\:b", "https", "h", "", "/a\\:b", "*", "*"},
+    // A dot segment in the fixed text after a group can climb out of it.
+    {"https://h/(x)z/..", "https", "h", "", "/(x)", "*", "*"},
+    {"https://h/:a(x)z/../y", "https", "h", "", "/:a(x)", "*", "*"},
     {"https://[\\:\\:AB]/", "https", "[\\:\\:ab]", "", "/", "*", "*"},
     {"https://*.example.com", "https", "*.example.com", "", "*", "*", "*"},
     {"app://localhost/*", "app", "localhost", "", "/*", "*", "*"},

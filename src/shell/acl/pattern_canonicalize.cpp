@@ -92,7 +92,11 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
     return invalid("pathname", value);
   }
   std::string result = url_detail::serialize_path(url);
-  return leading_slash ? result : result.substr(2);
+  if (leading_slash) return result;
+  // A dot segment may take "/-" away with the piece's first segment
+  // ("z/.." leaves "/"); the text after the first two characters is then
+  // empty, as a substring from past the end is.
+  return result.size() > 2 ? result.substr(2) : std::string();
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
