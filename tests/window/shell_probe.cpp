@@ -31,18 +31,13 @@
 #include <thread>
 #include <vector>
 
-#include "context/app_context.h"
 #include "main/main_window.h"
 #include "main/user_agent_override.h"
 #include "main/window_appearance.h"
-#include "shell/builder.h"
+#include "probe_program.h"
 #include "os/diagnostics.h"
 #include "shell/fatal.h"
-#include "shell/gtk/gtk_platform.h"
-#include "shell/plugins/dialog.h"
-#include "shell/plugins/fs.h"
 #include "shell/plugins/shell.h"
-#include "os/standard_streams.h"
 #include "os/thread.h"
 #include "shell/acl/url.h"
 
@@ -241,19 +236,4 @@ Result<void> probe_setup(shell::ApplicationHandle& app) {
 
 }  // namespace
 
-int main() {
-  os::set_diagnostics_enabled(os::guard_standard_streams());
-  auto context = context::build_app_context();
-  if (!context) shell::fatal_main_thread(context.error());
-  auto fs = shell::plugins::fs_init();
-  if (!fs) shell::fatal_main_thread(fs.error());
-  shell::gtk::GtkPlatform platform;
-  shell::Builder builder(platform);
-  builder.plugin(shell::plugins::dialog_init())
-      .plugin(std::move(*fs))
-      .plugin(shell::plugins::shell_init())
-      .invoke_handler(probe_commands)
-      .setup(probe_setup);
-  auto ran = std::move(builder).run(std::move(*context));
-  shell::fatal_main_thread(ran ? "the event loop ended" : ran.error());
-}
+int main() { sorn::window_test::run_probe_program(probe_commands, probe_setup); }
