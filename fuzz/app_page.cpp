@@ -17,19 +17,13 @@
 namespace {
 
 using sorn::fuzz::require;
+using sorn::fuzz::take_line;
 namespace shell = sorn::shell;
 
 // "index" in one uncompressed meta-block (window bits 16, MLEN - 1 = 4),
 // then an empty last meta-block.
 constexpr std::uint8_t index_stream[] = {0x40, 0x00, 0x10, 'i', 'n', 'd', 'e', 'x', 0x03};
 constexpr std::string_view index_text = "index";
-
-std::string_view take_line(std::string_view& rest) {
-  const std::size_t end = rest.find('\n');
-  std::string_view line = rest.substr(0, end);
-  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  return line;
-}
 
 // A key that a request for the key itself finds before the fallback page:
 // one leading "/", then a non-empty path with no "%" and no trailing "/".

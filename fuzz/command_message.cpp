@@ -22,6 +22,7 @@
 namespace {
 
 using sorn::fuzz::require;
+using sorn::fuzz::take_line;
 namespace shell = sorn::shell;
 
 constexpr std::string_view page_key = "0123456789abcdef0123456789abcdef";
@@ -40,13 +41,6 @@ const std::shared_ptr<const shell::PermissionAuthority>& real_authority() {
 const std::shared_ptr<shell::TaskPool>& idle_pool() {
   static const auto pool = shell::TaskPool::start(1);
   return pool;
-}
-
-std::string_view take_line(std::string_view& rest) {
-  const std::size_t end = rest.find('\n');
-  std::string_view line = rest.substr(0, end);
-  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  return line;
 }
 
 }  // namespace

@@ -13,14 +13,7 @@
 namespace {
 
 using sorn::fuzz::require;
-
-// The next line of `rest`, or all of it.
-std::string_view take_line(std::string_view& rest) {
-  const std::size_t end = rest.find('\n');
-  std::string_view line = rest.substr(0, end);
-  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  return line;
-}
+using sorn::fuzz::take_line;
 
 }  // namespace
 
